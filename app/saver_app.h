@@ -1,0 +1,37 @@
+// The application object: reads the command-line switch once and takes one road (configure,
+// preview or run), and keeps the settings operations that every part reaches through it.
+#pragma once
+#include <string>
+
+#include "platform/core/app.h"
+
+namespace lumi {
+
+// Saver mode indexes, as stored in the settings and carried by the dialog's radio buttons.
+enum SaverMode : int { kTileSaver = 0, kWanderSaver = 1, kRevueSaver = 2, kRoseSaver = 3, kFingerSaver = 4 };
+
+// TRUE when the argument's switch letter (after an optional '/' or '-') equals `letter`,
+// compared case-sensitively. Whatever follows the letter is ignored.
+BOOL MatchSwitch(const std::string& argument, const char* letter);
+
+class CSaverApp : public CWinApp {
+public:
+    CSaverApp();
+    ~CSaverApp() override;
+    BOOL InitInstance() override;
+
+    // Settings (read afresh at every call).
+    BOOL WriteSaverNum(int mode);
+    int ReadSaverNum();
+    int ReadDemoSaverNum();
+    void ReadAppDir(std::string& dir);
+    void GetDataDir(std::string& dir);
+
+    // The configure road: the selection dialog, storing the choice on OK.
+    void RunSelectionDialog();
+};
+
+// The one application object of this process (null outside a run).
+CSaverApp* TheSaverApp();
+
+}  // namespace lumi

@@ -1,0 +1,21 @@
+#include "platform/core/backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumi {
+namespace {
+Backend* s_backend = nullptr;
+}
+
+Backend& ThePlatform() {
+    if (!s_backend) {
+        std::fputs("lumidrea: no platform backend installed\n", stderr);
+        std::abort();
+    }
+    return *s_backend;
+}
+
+void SetPlatform(Backend* backend) { s_backend = backend; }
+
+}  // namespace lumi

@@ -1,0 +1,62 @@
+// What the portable program asks of the machine it runs on. One backend serves a process:
+// headless (simulated screen and clock), desktop (SDL2/GTK3), or Windows.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/dialog_template.h"
+#include "platform/core/pixels.h"
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CWnd;
+class SettingsStore;
+
+// How the screen changed, so a backend can show it (and a recorder can log it).
+enum class ScreenUpdate {
+    Present,  // the display device presented an area of its offscreen surface
+    Paint,    // drawing through a device context (erase, picture painting)
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // --- screen
+    virtual SIZE ScreenSize() = 0;
+    // The primary screen's pixels, in the display's format (its palette at 8 bits).
+    // May be replaced by the backend (a lost window surface): ask again after a failed operation.
+    virtual PixelBuffer& Screen() = 0;
+    virtual void ScreenUpdated(const RECT* area, ScreenUpdate kind) = 0;  // area null: whole screen
+    // False when the display layer cannot run on this screen (an 8-bit SDL window, say).
+    virtual bool DisplayAvailable() { return true; }
+
+    // --- windows, messages and timers (see WindowManager for the shared behaviour)
+    virtual class WindowManager& Windows() = 0;
+    // Runs the message loop until the quit message; returns its exit code.
+    virtual int RunMessageLoop() = 0;
+    // The cursor over the saver's windows: hidden while `hidden` is true.
+    virtual void SetCursorHidden(bool hidden) = 0;
+    virtual POINT GetCursorPos() = 0;
+    virtual void SetCursorPos(int x, int y) = 0;
+
+    // --- the user
+    virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+    // Modal dialog from a template. `radios` holds a check state per radio button id, in and out.
+    // Returns IDOK or IDCANCEL.
+    virtual int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) = 0;
+
+    // --- process
+    virtual std::int64_t Time() = 0;  // calendar time in seconds
+    [[noreturn]] virtual void ExitProcess(int code) = 0;
+    virtual SettingsStore& Settings() = 0;
+};
+
+// The backend of this process. Set once at start (tests set their own).
+Backend& ThePlatform();
+void SetPlatform(Backend* backend);
+
+}  // namespace lumi

@@ -1,0 +1,124 @@
+#include "platform/core/file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace lumi {
+namespace fs = std::filesystem;
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string ResolveDataPath(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    std::error_code ec;
+    if (p.empty() || fs::exists(p, ec)) return p;
+    // Walk the path, matching each missing part against its folder in any letter case.
+    fs::path given(p);
+    fs::path built = given.is_absolute() ? given.root_path() : fs::path();
+    for (const fs::path& part : given.relative_path()) {
+        fs::path next = built / part;
+        if (!fs::exists(next, ec)) {
+            const fs::path folder = built.empty() ? fs::path(".") : built;
+            bool found = false;
+            for (const auto& entry : fs::directory_iterator(folder, ec)) {
+                if (EqualNoCase(entry.path().filename().string(), part.string())) {
+                    next = built / entry.path().filename();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return p;
+        }
+        built = next;
+    }
+    return built.string();
+#endif
+}
+
+CFile::~CFile() { Close(); }
+
+BOOL CFile::Open(const std::string& path, UINT) {
+    Close();
+    const std::string resolved = ResolveDataPath(path);
+    std::error_code ec;
+    if (fs::is_directory(resolved, ec)) return FALSE;
+    m_fp = std::fopen(resolved.c_str(), "rb");
+    if (!m_fp) return FALSE;
+    m_path = resolved;
+    return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    if (!m_fp) throw CFileException("file not open");
+    if (m_failAfter >= 0) {
+        if (static_cast<std::int64_t>(count) > m_failAfter) {
+            m_failAfter = 0;
+            throw CFileException("read error in " + m_path);
+        }
+        m_failAfter -= count;
+    }
+    const std::size_t got = std::fread(buffer, 1, count, m_fp);
+    if (got < count && std::ferror(m_fp)) throw CFileException("read error in " + m_path + ": " + std::strerror(errno));
+    return static_cast<UINT>(got);
+}
+
+std::uint64_t CFile::GetLength() const {
+    if (!m_fp) return 0;
+    std::error_code ec;
+    const auto size = fs::file_size(m_path, ec);
+    return ec ? 0 : size;
+}
+
+std::uint64_t CFile::GetPosition() const {
+    if (!m_fp) return 0;
+    const long pos = std::ftell(m_fp);
+    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+}
+
+void CFile::Seek(std::uint64_t position) {
+    if (m_fp) std::fseek(m_fp, static_cast<long>(position), SEEK_SET);
+}
+
+void CFile::Close() {
+    if (m_fp) std::fclose(m_fp);
+    m_fp = nullptr;
+}
+
+BOOL CStdioFile::ReadString(std::string& line) {
+    line.clear();
+    if (!m_fp) throw CFileException("file not open");
+    bool any = false;
+    int c;
+    while ((c = std::fgetc(m_fp)) != EOF) {
+        any = true;
+        if (m_failAfter >= 0) {
+            if (m_failAfter == 0) throw CFileException("read error in " + m_path);
+            --m_failAfter;
+        }
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (std::ferror(m_fp)) throw CFileException("read error in " + m_path + ": " + std::strerror(errno));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any ? TRUE : FALSE;
+}
+
+}  // namespace lumi

@@ -1,0 +1,57 @@
+// Files read by the program: raw bytes (CFile) and text lines (CStdioFile). Opening reports
+// failure as a result; a read error while reading raises CFileException, which callers catch
+// where a failed read must become a message.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CFileException : public std::runtime_error {
+public:
+    explicit CFileException(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Finds the file a path names the way Windows would: '\' also separates folders on POSIX, and a
+// name that does not exist as written matches one in another letter case in the same folder.
+std::string ResolveDataPath(const std::string& path);
+
+class CFile {
+public:
+    enum OpenFlags : UINT { modeRead = 0, typeBinary = 0, typeText = 0x4000, shareDenyNone = 0x40 };
+    CFile() = default;
+    virtual ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // FALSE when the file cannot be opened; nothing is shown.
+    BOOL Open(const std::string& path, UINT flags = modeRead);
+    // Bytes read, fewer at the end of the file; a read error raises CFileException.
+    UINT Read(void* buffer, UINT count);
+    std::uint64_t GetLength() const;
+    std::uint64_t GetPosition() const;
+    void Seek(std::uint64_t position);
+    void Close();
+    bool IsOpen() const { return m_fp != nullptr; }
+    const std::string& GetFilePath() const { return m_path; }
+
+    // For tests: the next reads fail after this many more bytes (negative: never).
+    void FailReadsAfter(std::int64_t bytes) { m_failAfter = bytes; }
+
+protected:
+    std::FILE* m_fp = nullptr;
+    std::string m_path;
+    std::int64_t m_failAfter = -1;
+};
+
+class CStdioFile : public CFile {
+public:
+    // One line without its line feed (or carriage return + line feed); FALSE at the end of the file.
+    BOOL ReadString(std::string& line);
+};
+
+}  // namespace lumi

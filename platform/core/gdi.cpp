@@ -1,0 +1,212 @@
+#include "platform/core/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/backend.h"
+#include "platform/core/rect.h"
+#include "platform/core/wnd.h"
+
+namespace lumi {
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+    if (!dc || width <= 0 || height <= 0) return FALSE;
+    const PixelBuffer* target = dc->Target();
+    const PixelFormat format = target ? target->Format() : ThePlatform().Screen().Format();
+    m_pixels = PixelBuffer(width, height, format, 2);
+    if (format.bits == 8 && target) m_pixels.Palette() = target->Palette();
+    return TRUE;
+}
+
+int CBitmap::GetBitmap(BITMAP* out) const {
+    if (m_pixels.Empty()) return 0;
+    out->bmType = 0;
+    out->bmWidth = m_pixels.Width();
+    out->bmHeight = m_pixels.Height();
+    out->bmWidthBytes = m_pixels.Pitch();
+    out->bmPlanes = 1;
+    out->bmBitsPixel = static_cast<std::uint16_t>(m_pixels.Format().bits);
+    return static_cast<int>(sizeof(BITMAP));
+}
+
+DWORD CBitmap::GetBitmapBits(DWORD count, void* bits) const {
+    const std::size_t total = static_cast<std::size_t>(m_pixels.Pitch()) * static_cast<std::size_t>(m_pixels.Height());
+    const std::size_t n = std::min<std::size_t>(count, total);
+    if (n) std::memcpy(bits, m_pixels.Bits(), n);
+    return static_cast<DWORD>(n);
+}
+
+BOOL CBitmap::DeleteObject() {
+    const bool had = !m_pixels.Empty();
+    m_pixels = PixelBuffer();
+    return had ? TRUE : FALSE;
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF colour) {
+    m_colour = colour;
+    m_exists = true;
+    return TRUE;
+}
+
+BOOL CPalette::CreatePalette(const LOGPALETTE& palette) {
+    if (palette.entries.empty() || palette.entries.size() > 256) return FALSE;
+    m_entries = palette.entries;
+    m_exists = true;
+    return TRUE;
+}
+
+BOOL CPalette::DeleteObject() {
+    const bool had = m_exists;
+    m_entries.clear();
+    m_exists = false;
+    return had ? TRUE : FALSE;
+}
+
+CDC::~CDC() = default;
+
+void CDC::AttachToWindow(CWnd* wnd) {
+    m_screen = true;
+    const RECT r = ThePlatform().Windows().WindowRect(wnd->m_hWnd);
+    m_origin = POINT{r.left, r.top};
+    const PixelBuffer& screen = ThePlatform().Screen();
+    const RECT whole{0, 0, screen.Width(), screen.Height()};
+    IntersectRect(&m_clip, &r, &whole);
+    m_format = screen.Format();
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* dc) {
+    m_memory = true;
+    m_screen = false;
+    m_origin = POINT{};
+    m_format = dc && dc->Target() ? dc->Target()->Format() : ThePlatform().Screen().Format();
+    return TRUE;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    CBitmap* old = m_bitmap;
+    m_bitmap = bitmap;
+    if (m_memory && bitmap) m_clip = RECT{0, 0, bitmap->Pixels().Width(), bitmap->Pixels().Height()};
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+    CBrush* old = m_brush;
+    m_brush = brush;
+    return old;
+}
+
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL) {
+    CPalette* old = m_palette;
+    m_palette = palette;
+    return old;
+}
+
+UINT CDC::RealizePalette() {
+    if (!m_palette || !m_palette->Exists()) return 0;
+    PixelBuffer* target = Target();
+    if (!target || target->Format().bits != 8) return 0;
+    // Logical palette entries go into the system palette in order; the first and last ten
+    // entries of an 8-bit screen stay the system's static colours.
+    auto& sys = target->Palette();
+    UINT changed = 0;
+    int slot = 10;
+    for (const PaletteEntry& e : m_palette->Entries()) {
+        if (slot >= 246) break;
+        PaletteEntry v = e;
+        v.flags = 0;
+        if (!(sys[slot] == v)) ++changed;
+        sys[slot++] = v;
+    }
+    if (m_screen && changed) ThePlatform().ScreenUpdated(nullptr, ScreenUpdate::Paint);
+    return changed;
+}
+
+int CDC::SetStretchBltMode(int mode) {
+    const int old = m_stretchMode;
+    m_stretchMode = mode;
+    return old;
+}
+
+int CDC::GetDeviceCaps(int index) const {
+    switch (index) {
+        case BITSPIXEL: return m_format.bits;
+        case HORZRES: return ThePlatform().ScreenSize().cx;
+        case VERTRES: return ThePlatform().ScreenSize().cy;
+        case RASTERCAPS: return m_format.bits == 8 ? RC_PALETTE : 0;
+        case SIZEPALETTE: return m_format.bits == 8 ? 256 : 0;
+        default: return 0;
+    }
+}
+
+PixelBuffer* CDC::Target() const {
+    if (m_screen) return &ThePlatform().Screen();
+    if (m_memory && m_bitmap && m_bitmap->Exists()) return &m_bitmap->Pixels();
+    return nullptr;
+}
+
+void CDC::Touched(const RECT& area) {
+    if (m_screen && !IsRectEmpty(area)) ThePlatform().ScreenUpdated(&area, ScreenUpdate::Paint);
+}
+
+std::uint32_t CDC::MapColour(COLORREF c) const {
+    const PixelBuffer* target = Target();
+    const Rgb rgb{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                  static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+    return target ? target->MapRgb(rgb) : 0;
+}
+
+void CDC::FillSolidRect(const RECT& r, COLORREF colour) {
+    PixelBuffer* target = Target();
+    if (!target) return;
+    RECT t{r.left + m_origin.x, r.top + m_origin.y, r.right + m_origin.x, r.bottom + m_origin.y};
+    RECT clipped;
+    if (!IntersectRect(&clipped, &t, &m_clip)) return;
+    target->Fill(clipped.left, clipped.top, clipped.right, clipped.bottom, MapColour(colour));
+    Touched(clipped);
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    if (rop != PATCOPY || !m_brush || !m_brush->Exists() || !Target()) return FALSE;
+    FillSolidRect(RECT{x, y, x + width, y + height}, m_brush->Colour());
+    return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+    if (rop == PATCOPY) return PatBlt(x, y, width, height, rop);
+    if (rop != SRCCOPY || !src) return FALSE;
+    PixelBuffer* to = Target();
+    PixelBuffer* from = src->Target();
+    if (!to || !from) return FALSE;
+    // Clip the destination, then the source, and move both by the same amount.
+    RECT d{x + m_origin.x, y + m_origin.y, x + m_origin.x + width, y + m_origin.y + height};
+    const int dx = (xSrc + src->m_origin.x) - d.left;
+    const int dy = (ySrc + src->m_origin.y) - d.top;
+    RECT dc;
+    if (!IntersectRect(&dc, &d, &m_clip)) return TRUE;
+    RECT s{dc.left + dx, dc.top + dy, dc.right + dx, dc.bottom + dy};
+    RECT sc;
+    if (!IntersectRect(&sc, &s, &src->m_clip)) return TRUE;
+    dc = RECT{sc.left - dx, sc.top - dy, sc.right - dx, sc.bottom - dy};
+    const bool same = to->Format() == from->Format();
+    const int bpp = to->Format().BytesPerPixel();
+    for (int row = 0; row < dc.Height(); ++row) {
+        if (same) {
+            std::memmove(to->Row(dc.top + row) + dc.left * bpp, from->Row(sc.top + row) + sc.left * bpp,
+                         static_cast<std::size_t>(dc.Width()) * bpp);
+        } else {
+            for (int col = 0; col < dc.Width(); ++col)
+                to->SetPixel(dc.left + col, dc.top + row, to->MapRgb(from->GetRgb(sc.left + col, sc.top + row)));
+        }
+    }
+    Touched(dc);
+    return TRUE;
+}
+
+CClientDC::CClientDC(CWnd* wnd) { AttachToWindow(wnd); }
+
+CPaintDC::CPaintDC(CWnd* wnd) {
+    AttachToWindow(wnd);
+    m_ps = ThePlatform().Windows().BeginPaint(wnd->m_hWnd);
+}
+
+}  // namespace lumi

@@ -1,0 +1,144 @@
+#include "platform/core/pixels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace lumi {
+
+PixelFormat PixelFormat::ForDepth(int bits) {
+    switch (bits) {
+        case 8: return Indexed8();
+        case 16: return Rgb565();
+        case 24: return Bgr24();
+        default: return Xrgb32();
+    }
+}
+
+PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, int rowAlign)
+    : m_width(width), m_height(height), m_format(format) {
+    const int rowBytes = width * format.BytesPerPixel();
+    m_pitch = (rowBytes + rowAlign - 1) / rowAlign * rowAlign;
+    m_storage.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(height), 0);
+    m_bits = m_storage.empty() ? nullptr : m_storage.data();
+}
+
+PixelBuffer PixelBuffer::Wrap(std::uint8_t* bits, int width, int height, int pitch, PixelFormat format) {
+    PixelBuffer b;
+    b.m_bits = bits;
+    b.m_width = width;
+    b.m_height = height;
+    b.m_pitch = pitch;
+    b.m_format = format;
+    return b;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& o) noexcept { *this = std::move(o); }
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& o) noexcept {
+    if (this != &o) {
+        const bool owned = !o.m_storage.empty() && o.m_bits == o.m_storage.data();
+        m_storage = std::move(o.m_storage);
+        m_bits = owned ? m_storage.data() : o.m_bits;
+        m_width = o.m_width;
+        m_height = o.m_height;
+        m_pitch = o.m_pitch;
+        m_format = o.m_format;
+        m_palette = o.m_palette;
+        o.m_bits = nullptr;
+        o.m_width = o.m_height = o.m_pitch = 0;
+    }
+    return *this;
+}
+
+std::uint32_t PixelBuffer::GetPixel(int x, int y) const {
+    const std::uint8_t* p = Row(y) + x * m_format.BytesPerPixel();
+    switch (m_format.bits) {
+        case 8: return p[0];
+        case 16: return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+        case 24: return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+        default: {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+}
+
+void PixelBuffer::SetPixel(int x, int y, std::uint32_t value) {
+    std::uint8_t* p = Row(y) + x * m_format.BytesPerPixel();
+    switch (m_format.bits) {
+        case 8: p[0] = static_cast<std::uint8_t>(value); break;
+        case 16:
+            p[0] = static_cast<std::uint8_t>(value);
+            p[1] = static_cast<std::uint8_t>(value >> 8);
+            break;
+        case 24:
+            p[0] = static_cast<std::uint8_t>(value);
+            p[1] = static_cast<std::uint8_t>(value >> 8);
+            p[2] = static_cast<std::uint8_t>(value >> 16);
+            break;
+        default: std::memcpy(p, &value, 4); break;
+    }
+}
+
+std::uint8_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    std::uint32_t v = (pixel & mask) >> shift;
+    if (width >= 8) return static_cast<std::uint8_t>(v >> (width - 8));
+    // Replicate the top bits into the low ones.
+    std::uint32_t out = v << (8 - width);
+    for (int filled = width; filled < 8; filled += width) out |= (v << (8 - width)) >> filled;
+    return static_cast<std::uint8_t>(out);
+}
+
+Rgb PixelBuffer::GetRgb(int x, int y) const {
+    const std::uint32_t v = GetPixel(x, y);
+    if (m_format.bits == 8) {
+        const PaletteEntry& e = m_palette[v & 0xFF];
+        return {e.red, e.green, e.blue};
+    }
+    return {ExpandChannel(v, m_format.redMask), ExpandChannel(v, m_format.greenMask), ExpandChannel(v, m_format.blueMask)};
+}
+
+namespace {
+std::uint32_t PackChannel(std::uint8_t c, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask);
+    const std::uint32_t v = width >= 8 ? (static_cast<std::uint32_t>(c) << (width - 8)) : (c >> (8 - width));
+    return (v << shift) & mask;
+}
+}  // namespace
+
+std::uint32_t PixelBuffer::MapRgb(Rgb c) const {
+    if (m_format.bits == 8) {
+        int best = 0;
+        int bestDist = std::numeric_limits<int>::max();
+        for (int i = 0; i < 256; ++i) {
+            const PaletteEntry& e = m_palette[i];
+            const int dr = e.red - c.r, dg = e.green - c.g, db = e.blue - c.b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < bestDist) {
+                bestDist = d;
+                best = i;
+            }
+        }
+        return static_cast<std::uint32_t>(best);
+    }
+    return PackChannel(c.r, m_format.redMask) | PackChannel(c.g, m_format.greenMask) | PackChannel(c.b, m_format.blueMask);
+}
+
+void PixelBuffer::Fill(int left, int top, int right, int bottom, std::uint32_t value) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) SetPixel(x, y, value);
+}
+
+}  // namespace lumi

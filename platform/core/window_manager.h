@@ -1,0 +1,120 @@
+// Windows, the posted-message queue, paint requests and timers, shared by every backend that
+// has no window manager of its own (headless, SDL). The backend supplies the clock and input.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CWnd;
+
+// What a window's class asks for: its background (what erasing paints) and its cursor.
+enum class Background { None, White, Black };
+
+struct WndClass {
+    UINT style = 0;
+    Background background = Background::None;
+    bool invisibleCursor = false;
+};
+
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_SAVEBITS = 0x0800;
+
+struct PaintInfo {
+    RECT rcPaint{};
+    BOOL fErase = FALSE;
+};
+
+class WindowManager {
+public:
+    using Clock = std::function<std::int64_t()>;  // milliseconds, never going back
+    explicit WindowManager(Clock clock);
+    ~WindowManager();
+
+    // --- windows
+    // Makes the window and sends it msg::Create; 0 when the handler refused (the window is then gone).
+    HWND Create(CWnd* wnd, const WndClass& cls, DWORD exStyle, DWORD style, RECT screenRect, HWND parent);
+    // A window that belongs to someone else (a host's preview area); it has no object.
+    HWND CreateForeign(RECT screenRect);
+    // Destroys the window and its children: msg::Destroy, msg::NcDestroy, then the object's PostNcDestroy.
+    bool Destroy(HWND h);
+    bool IsWindow(HWND h) const;
+    // Drops a window's record without any message (the process is ending).
+    void Forget(HWND h);
+    CWnd* Object(HWND h) const;
+    RECT WindowRect(HWND h) const;  // screen coordinates
+    const WndClass* ClassOf(HWND h) const;
+    HWND TopLevelAt(POINT screenPoint) const;
+    std::vector<HWND> AllWindows() const;  // creation order
+
+    // --- messages
+    LRESULT Send(HWND h, UINT message, WPARAM w = 0, LPARAM l = 0);
+    bool Post(HWND h, UINT message, WPARAM w = 0, LPARAM l = 0);
+    void PostQuit(int exitCode);
+    bool QuitPosted() const { return m_quit.has_value(); }
+    int ExitCode() const { return m_quit.value_or(0); }
+
+    // --- painting
+    void Invalidate(HWND h, const RECT* clientRect, BOOL erase);
+    // Inside a paint handler: validates the window and says what was invalid.
+    PaintInfo BeginPaint(HWND h);
+
+    // --- timers: a timer set at s with period p is due at s+p, s+2p, ...; setting it again restarts it.
+    UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT periodMs);
+    bool KillTimer(HWND h, UINT_PTR id);
+    std::optional<std::int64_t> NextTimerDue() const;
+
+    // Handles one thing that is ready now: a posted message, else a paint, else a due timer.
+    // Returns false when nothing was ready (or the quit message was taken).
+    bool DispatchOne();
+    // Handles everything ready now, stopping at the quit message.
+    void DispatchReady();
+
+    // Called when a window is about to be erased (the backend fills the class background).
+    std::function<void(HWND, const RECT& screenRect, Background)> onErase;
+    // Called after a window is gone.
+    std::function<void(HWND)> onDestroyed;
+
+    std::int64_t Now() const { return m_clock(); }
+
+private:
+    struct Window;
+    struct Timer {
+        HWND hwnd;
+        UINT_PTR id;
+        UINT period;
+        std::int64_t due;
+        std::uint64_t order;
+    };
+    struct Posted {
+        HWND hwnd;
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+    };
+    Window* Find(HWND h) const;
+    void PaintOne(Window& w);
+
+    Clock m_clock;
+    std::map<HWND, std::unique_ptr<Window>> m_windows;
+    std::deque<Posted> m_posted;
+    std::vector<Timer> m_timers;
+    std::optional<int> m_quit;
+    HWND m_nextHandle = 0x10;
+    std::uint64_t m_timerOrder = 0;
+};
+
+}  // namespace lumi
