@@ -27,6 +27,14 @@ public:
     void ReadAppDir(std::string& dir);
     void GetDataDir(std::string& dir);
 
+    // A data folder that replaces the settings' one for this run (the preview tool's --data,
+    // or the installed demo data when no installation folder is stored). Empty: none.
+    void OverrideDataDir(const std::string& dir);
+
+private:
+    std::string m_dataDirOverride;
+public:
+
     // The configure road: the selection dialog, storing the choice on OK.
     void RunSelectionDialog();
 };

@@ -29,7 +29,16 @@ void CSaverApp::ReadAppDir(std::string& dir) {
     if (dir.empty() || dir.back() != kSeparator) dir += kSeparator;
 }
 
+void CSaverApp::OverrideDataDir(const std::string& dir) {
+    m_dataDirOverride = dir;
+    if (!m_dataDirOverride.empty() && m_dataDirOverride.back() != kSeparator) m_dataDirOverride += kSeparator;
+}
+
 void CSaverApp::GetDataDir(std::string& dir) {
+    if (!m_dataDirOverride.empty()) {
+        dir = m_dataDirOverride;
+        return;
+    }
     ReadAppDir(dir);
     if (!dir.empty()) {
         dir += "dat";
