@@ -39,37 +39,55 @@ CSaverApp::~CSaverApp() {
 
 CSaverApp* TheSaverApp() { return s_saverApp; }
 
-BOOL CSaverApp::InitInstance() {
-    if (m_args.size() <= 1) {
-        RunSelectionDialog();
-        return FALSE;
+StartupDecision DecideStartup(const std::vector<std::string>& args, const std::function<int()>& readDemo,
+                              const std::function<int()>& readSaver) {
+    StartupDecision d;
+    if (args.size() <= 1) {
+        d.road = StartupDecision::Configure;
+        return d;
     }
-    const std::string& arg = m_args[1];
+    const std::string& arg = args[1];
     if (MatchSwitch(arg, "c")) {
-        RunSelectionDialog();
-        return FALSE;
-    }
-    if (MatchSwitch(arg, "p")) {
+        d.road = StartupDecision::Configure;
+    } else if (MatchSwitch(arg, "p")) {
         // The preview needs a host window: without its number there is nothing to show in.
-        if (m_args.size() < 3) return FALSE;
-        const std::int32_t handle = ParseHandle(m_args[2]);
-        if (handle == 0) return FALSE;
-        CWnd* preview = CreatePreviewWindow(static_cast<HWND>(static_cast<std::uint32_t>(handle)));
-        if (!preview) return FALSE;
-        m_pMainWnd = preview;
-        return TRUE;
-    }
-    if (MatchSwitch(arg, "s")) {
-        int mode = ReadDemoSaverNum();
+        if (args.size() >= 3) d.hostHandle = ParseHandle(args[2]);
+        if (d.hostHandle != 0) d.road = StartupDecision::Preview;
+    } else if (MatchSwitch(arg, "s")) {
+        int mode = readDemo();
         if (mode < 0) {
-            mode = ReadSaverNum();
+            mode = readSaver();
             if (mode < 0) mode = 0;
         }
-        if (static_cast<unsigned>(mode) > 4) return FALSE;
-        CWnd* saver = CreateSaverWindow(mode);
-        if (!saver) return FALSE;
-        m_pMainWnd = saver;
-        return TRUE;
+        // A demonstration value of 0 or more is never replaced, even out of range.
+        if (static_cast<unsigned>(mode) <= 4) {
+            d.road = StartupDecision::Run;
+            d.mode = mode;
+        }
+    }
+    return d;
+}
+
+BOOL CSaverApp::InitInstance() {
+    const StartupDecision d =
+        DecideStartup(m_args, [this] { return ReadDemoSaverNum(); }, [this] { return ReadSaverNum(); });
+    switch (d.road) {
+        case StartupDecision::Configure:
+            RunSelectionDialog();
+            return FALSE;
+        case StartupDecision::Preview: {
+            CWnd* preview = CreatePreviewWindow(static_cast<HWND>(static_cast<std::uint32_t>(d.hostHandle)));
+            if (!preview) return FALSE;
+            m_pMainWnd = preview;
+            return TRUE;
+        }
+        case StartupDecision::Run: {
+            CWnd* saver = CreateSaverWindow(d.mode);
+            if (!saver) return FALSE;
+            m_pMainWnd = saver;
+            return TRUE;
+        }
+        case StartupDecision::End: break;
     }
     return FALSE;
 }

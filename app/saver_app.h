@@ -1,7 +1,10 @@
 // The application object: reads the command-line switch once and takes one road (configure,
 // preview or run), and keeps the settings operations that every part reaches through it.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/app.h"
 
@@ -13,6 +16,17 @@ enum SaverMode : int { kTileSaver = 0, kWanderSaver = 1, kRevueSaver = 2, kRoseS
 // TRUE when the argument's switch letter (after an optional '/' or '-') equals `letter`,
 // compared case-sensitively. Whatever follows the letter is ignored.
 BOOL MatchSwitch(const std::string& argument, const char* letter);
+
+// Which road start-up takes: pure logic over the arguments and the two mode settings.
+struct StartupDecision {
+    enum Road { End, Configure, Preview, Run };
+    Road road = End;
+    int mode = 0;              // Run: the saver mode 0..4
+    std::int32_t hostHandle = 0;  // Preview: the host's window number
+};
+// `readDemo` and `readSaver` give the stored values or -1; they are asked only on the run road.
+StartupDecision DecideStartup(const std::vector<std::string>& args, const std::function<int()>& readDemo,
+                              const std::function<int()>& readSaver);
 
 class CSaverApp : public CWinApp {
 public:

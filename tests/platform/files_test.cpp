@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/app.h"
+#include "platform/core/file.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/settings_store.h"
+
+namespace lumi {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("lumidrea-test-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& content) {
+        const fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+    fs::path dir;
+};
+
+using Files = TempDir;
+
+TEST_F(Files, ReadStringDropsLineEndsAndStopsAtTheEnd) {
+    const std::string path = Write("lines.txt", "first\r\nsecond\nlast-no-newline");
+    CStdioFile f;
+    ASSERT_TRUE(f.Open(path));
+    std::string line;
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "first");
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "second");
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "last-no-newline");
+    EXPECT_FALSE(f.ReadString(line));
+}
+
+TEST_F(Files, ReadsFailingMidwayRaiseTheFileException) {
+    const std::string path = Write("data.bin", std::string(100, 'x'));
+    CFile f;
+    ASSERT_TRUE(f.Open(path));
+    char buf[64];
+    EXPECT_EQ(f.Read(buf, 64), 64u);
+    EXPECT_EQ(f.Read(buf, 64), 36u);  // a short read at the end is no error
+    f.Seek(0);
+    f.FailReadsAfter(10);
+    EXPECT_EQ(f.Read(buf, 8), 8u);
+    EXPECT_THROW(f.Read(buf, 8), CFileException);
+}
+
+TEST_F(Files, NamesFromWindowsFindTheirFiles) {
+    Write("Dat/Bara1.CFG", "x");
+    const std::string asWritten = (dir / "dat\\bara1.cfg").string();
+    CFile f;
+    ASSERT_TRUE(f.Open(asWritten));
+    EXPECT_EQ(fs::path(f.GetFilePath()).filename(), "Bara1.CFG");
+    EXPECT_FALSE(f.Open((dir / "dat/missing.cfg").string()));
+    EXPECT_FALSE(f.Open(dir.string()));  // a folder is not a file
+}
+
+using Ini = TempDir;
+
+TEST_F(Ini, ReadsLikeTheProfileFunctions) {
+    const std::string path = Write("conf.lst",
+                                   "; comment\n[CONFIG]\n0 = 12 \n 1=\"7\"\nKEY=first\nkey=second\n"
+                                   "[Move]\n3=  -4x\n[other]\n0=99\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"CONFIG", "0", "12"}, {"config", "1", "7"}, {"CONFIG", "key", "first"},
+        {"MOVE", "3", "-4x"},  {"MOVE", "9", "ERR"},  {"missing", "0", "ERR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "ERR", path), c.expected) << c.key;
+    EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", (dir / "none.lst").string()), "ERR");
+    EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", path, 2), "1");  // the buffer bounds the value
+}
+
+using Settings = TempDir;
+
+TEST_F(Settings, MissingOrMalformedValuesReadAsAbsent) {
+    IniSettingsStore missing((dir / "none" / "settings.ini").string());
+    EXPECT_FALSE(missing.ReadInt("SaverNum"));
+    EXPECT_FALSE(missing.ReadString("AppDir"));
+
+    const std::string path = Write("settings.ini",
+                                   "[settings]\nsavernum = 3 \nDemoSaverNum=abc\nAppDir= /opt/lumidrea/ \n"
+                                   "garbage line\n[Other]\nSaverNum=4\n");
+    IniSettingsStore store(path);
+    EXPECT_EQ(store.ReadInt("SaverNum"), 3);
+    EXPECT_FALSE(store.ReadInt("DemoSaverNum"));
+    EXPECT_EQ(store.ReadString("AppDir"), "/opt/lumidrea/");
+
+    const char* malformed[] = {"", "-", "3x", "1 2", "99999999999", "0x10"};
+    for (const char* text : malformed) EXPECT_FALSE(ParseSettingInt(text)) << text;
+    EXPECT_EQ(ParseSettingInt(" -1 "), -1);
+    EXPECT_EQ(ParseSettingInt("+4"), 4);
+}
+
+TEST_F(Settings, WritesReplaceTheFileWholeAndKeepOtherValues) {
+    const std::string path = Write("cfg/settings.ini", "# mine\n[Settings]\nAppDir=/srv/saver\nSaverNum=1\n");
+    IniSettingsStore store(path);
+    ASSERT_TRUE(store.WriteInt("SaverNum", 4));
+    ASSERT_TRUE(store.WriteInt("DemoSaverNum", -1));
+    EXPECT_EQ(store.ReadInt("SaverNum"), 4);
+    EXPECT_EQ(store.ReadInt("DemoSaverNum"), -1);
+    EXPECT_EQ(store.ReadString("AppDir"), "/srv/saver");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("# mine"), std::string::npos);
+
+    // A store whose folder cannot be made fails the write and leaves nothing behind.
+    Write("blocker", "a file, not a folder");
+    IniSettingsStore blocked((dir / "blocker" / "settings.ini").string());
+    EXPECT_FALSE(blocked.WriteInt("SaverNum", 2));
+}
+
+TEST_F(Settings, DefaultPathFollowsTheEnvironment) {
+    ::setenv("LUMIDREA_SETTINGS", "/tmp/x/settings.ini", 1);
+    EXPECT_EQ(IniSettingsStore::DefaultPath(), "/tmp/x/settings.ini");
+    ::unsetenv("LUMIDREA_SETTINGS");
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(IniSettingsStore::DefaultPath(), "/cfg/lumidrea/settings.ini");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home ? home : "";
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(IniSettingsStore::DefaultPath(), "/home/u/.config/lumidrea/settings.ini");
+    ::setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST(CommandLine, SplitsAsTheRunTimeLibraryDoes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"saver.scr /s", {"saver.scr", "/s"}},
+        {"  a   b\t c ", {"a", "b", "c"}},
+        {"\"C:\\Program Files\\x.scr\" /p 1234", {"C:\\Program Files\\x.scr", "/p", "1234"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"a\\\"b", {"a\"b"}},
+        {"\"\"", {""}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+}  // namespace
+}  // namespace lumi

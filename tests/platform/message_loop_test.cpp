@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/core/gdi.h"
+#include "platform/core/wnd.h"
+#include "platform/headless/headless_backend.h"
+
+namespace lumi {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A window that writes down what reaches it and when, into a log that outlives it.
+class RecordingWnd : public CWnd {
+public:
+    RecordingWnd(HeadlessBackend& b, Log& l) : backend(b), log(l) {}
+    int OnCreate() override {
+        Add("create");
+        return refuse ? -1 : 0;
+    }
+    void OnTimer(UINT_PTR id) override {
+        Add("timer" + std::to_string(id));
+        if (onTimer) onTimer(this, id);
+    }
+    void OnPaint() override {
+        CPaintDC dc(this);
+        Add(dc.m_ps.fErase ? "paint+erase" : "paint");
+    }
+    void OnDestroy() override {
+        Add("destroy");
+        PostQuitMessage(7);
+    }
+    void PostNcDestroy() override {
+        Add("deleted");
+        delete this;
+    }
+    void Add(const std::string& what) { log.push_back(what + "@" + std::to_string(backend.Now())); }
+
+    HeadlessBackend& backend;
+    Log& log;
+    bool refuse = false;
+    std::function<void(RecordingWnd*, UINT_PTR)> onTimer;
+};
+
+const WndClass kBlack{0, Background::Black, true};
+
+TEST(MessageLoop, PaintsOnceBeforeTimersWhichFireOnTheirPeriods) {
+    HeadlessBackend b;
+    b.Install();
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    w->onTimer = [&](RecordingWnd* self, UINT_PTR id) {
+        if (id == 1 && b.Now() == 90) self->SetTimer(1, 50);  // restarting counts from the restart
+        if (id == 2) self->PostMessage(msg::Close);
+    };
+    b.RunUntil(10'000);
+    const int code = b.RunProgram([&] {
+        if (!w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, kNoWindow, 0)) return -5;
+        w->SetTimer(1, 30);
+        w->SetTimer(2, 200);
+        return ThePlatform().RunMessageLoop();
+    });
+    EXPECT_EQ(code, 7);
+    const Log expected = {"create@0",   "paint@0", "timer1@30",  "timer1@60", "timer1@90",
+                          "timer1@140", "timer1@190",    "timer2@200", "destroy@200", "deleted@200"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(b.TimedOut());
+    EXPECT_EQ(b.Screen().GetPixel(5, 5), 0u);  // erased to black
+    EXPECT_TRUE(b.CursorHidden());
+}
+
+TEST(MessageLoop, PostedMessagesComeBeforeThePaintTheyCause) {
+    HeadlessBackend b;
+    b.Install();
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    w->onTimer = [&](RecordingWnd* self, UINT_PTR) {
+        b.Screen().SetPixel(3, 3, 0xFFFFFF);  // the erase that follows paints it over
+        self->InvalidateRect(nullptr, TRUE);
+        self->KillTimer(1);
+    };
+    b.RunUntil(100);
+    b.RunProgram([&] {
+        w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, kNoWindow, 0);
+        w->SetTimer(1, 40);
+        return ThePlatform().RunMessageLoop();
+    });
+    EXPECT_TRUE(b.TimedOut());
+    const Log expected = {"create@0", "paint@0", "timer1@40", "paint@40", "destroy@100", "deleted@100"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(b.Screen().GetPixel(3, 3), 0u);
+}
+
+TEST(MessageLoop, RefusedCreationLeavesNoWindow) {
+    HeadlessBackend b;
+    b.Install();
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    w->refuse = true;
+    BOOL made = TRUE;
+    b.RunProgram([&] {
+        made = w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, kNoWindow, 0);
+        return 0;
+    });
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(b.Windows().AllWindows().empty());
+    EXPECT_EQ(log.back(), "deleted@0");
+}
+
+TEST(MessageLoop, ExitProcessEndsTheRunAndFreesWhatIsLeft) {
+    HeadlessBackend b;
+    b.Install();
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    w->onTimer = [](RecordingWnd*, UINT_PTR) { ExitProcess(-1); };
+    b.RunUntil(1000);
+    const int code = b.RunProgram([&] {
+        w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, kNoWindow, 0);
+        w->SetTimer(1, 30);
+        return ThePlatform().RunMessageLoop();
+    });
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(b.ProcessExitCode(), -1);
+    EXPECT_EQ(log.back(), "timer1@30");  // no destroy handler runs after the process ended
+}
+
+TEST(Gdi, MemoryBitmapsCopyTheScreenAndBrushesFill) {
+    HeadlessBackend::Options o;
+    o.width = 9;
+    o.height = 3;
+    o.format = PixelFormat::Rgb565();
+    HeadlessBackend b(o);
+    b.Install();
+    for (int x = 0; x < 9; ++x) b.Screen().SetPixel(x, 1, 0x1000u + static_cast<unsigned>(x));
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    b.RunProgram([&] {
+        WndClass none{0, Background::None, true};
+        w->CreateEx(0, none, "", WS_POPUP | WS_VISIBLE, 0, 0, 9, 3, kNoWindow, 0);
+        CClientDC screen(w);
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 9, 3));
+        CDC mem;
+        mem.CreateCompatibleDC(&screen);
+        mem.SelectObject(&bitmap);
+        EXPECT_TRUE(mem.BitBlt(0, 0, 9, 3, &screen, 0, 0, SRCCOPY));
+        BITMAP info;
+        bitmap.GetBitmap(&info);
+        EXPECT_EQ(info.bmWidthBytes, 18);
+        EXPECT_EQ(info.bmBitsPixel, 16);
+        std::vector<std::uint8_t> bits(18 * 3);
+        EXPECT_EQ(bitmap.GetBitmapBits(static_cast<DWORD>(bits.size()), bits.data()), 54u);
+        EXPECT_EQ(bits[18 + 2 * 4], 0x04);  // row 1, pixel 4, low byte
+        EXPECT_EQ(bits[18 + 2 * 4 + 1], 0x10);
+
+        CBrush grey;
+        grey.CreateSolidBrush(RGB(128, 128, 128));
+        screen.SelectObject(&grey);
+        EXPECT_TRUE(screen.PatBlt(-2, 1, 5, 10, PATCOPY));  // clipped to the window
+        return 0;
+    });
+    EXPECT_EQ(b.Screen().GetPixel(0, 2), 0x8410u);
+    EXPECT_EQ(b.Screen().GetPixel(2, 1), 0x8410u);
+    EXPECT_EQ(b.Screen().GetPixel(3, 1), 0x1003u);
+    EXPECT_EQ(b.Screen().GetPixel(0, 0), 0u);
+}
+
+TEST(Pixels, SixteenBitChannelsExpandByBitReplication) {
+    PixelBuffer p565(1, 1, PixelFormat::Rgb565());
+    p565.SetPixel(0, 0, 0xF800 | (0x21 << 5) | 0x01);
+    EXPECT_EQ(p565.GetRgb(0, 0), (Rgb{255, (0x21 << 2) | (0x21 >> 4), (1 << 3) | 0}));
+    PixelBuffer p555(1, 1, PixelFormat::Rgb555());
+    p555.SetPixel(0, 0, 0x7C00 | (0x10 << 5));
+    EXPECT_EQ(p555.GetRgb(0, 0), (Rgb{255, 0x84, 0}));
+}
+
+}  // namespace
+}  // namespace lumi
