@@ -19,12 +19,7 @@ std::map<HWND, std::unique_ptr<CWnd>>& ForeignWrappers() {
 }
 }  // namespace
 
-CWnd::~CWnd() {
-    if (m_hWnd != kNoWindow && Windows().Object(m_hWnd) == this) {
-        // An object deleted while its window lives takes the window with it, without its handlers.
-        m_hWnd = kNoWindow;
-    }
-}
+CWnd::~CWnd() = default;
 
 CWnd* CWnd::FromHandle(HWND h) {
     if (h == kNoWindow) return nullptr;

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "app/saver_app.h"
+#include "app/ui/preview_wnd.h"
+#include "platform/headless/headless_backend.h"
+#include "resources/dialogs.h"
+
+namespace lumi {
+namespace {
+
+struct DialogRun {
+    std::map<int, bool> shown;  // what the dialog showed checked
+    std::optional<std::int32_t> stored;
+    int code;
+};
+
+// Runs the program with `args`; the dialog, if shown, is answered by `answer`.
+DialogRun RunConfigure(const std::vector<std::string>& args, std::optional<std::string> storedSaverNum,
+                       std::function<int(std::map<int, bool>&)> answer) {
+    HeadlessBackend b;
+    b.Install();
+    if (storedSaverNum) b.MemorySettings().SetString("SaverNum", *storedSaverNum);
+    DialogRun run;
+    b.answerDialog = [&](const DialogTemplate& dlg, std::map<int, bool>& radios) {
+        EXPECT_EQ(dlg.caption, "ソラノハコ");
+        run.shown = radios;
+        return answer(radios);
+    };
+    CSaverApp app;
+    run.code = b.RunProgram([&] { return app.Run(args); });
+    run.stored = b.MemorySettings().ReadInt("SaverNum");
+    return run;
+}
+
+int CheckedCount(const std::map<int, bool>& radios) {
+    int n = 0;
+    for (const auto& [id, on] : radios) n += on;
+    return n;
+}
+
+TEST(SelectionDialog, ShowsTheStoredChoiceAndStoresOnOkOnly) {
+    const auto choose = [](int id) {
+        return [id](std::map<int, bool>& r) {
+            for (auto& [k, v] : r) v = (k == id);
+            return IDOK;
+        };
+    };
+    const auto okAsIs = [](std::map<int, bool>&) { return IDOK; };
+    const auto cancel = [](std::map<int, bool>& r) {
+        r[IDC_SAVER_FINGER] = true;
+        return IDCANCEL;
+    };
+
+    DialogRun r = RunConfigure({"lumidrea"}, std::nullopt, okAsIs);
+    EXPECT_TRUE(r.shown[IDC_SAVER_TILE]);
+    EXPECT_EQ(CheckedCount(r.shown), 1);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_EQ(r.code, 0);
+
+    r = RunConfigure({"lumidrea", "/c:1234"}, "3", okAsIs);
+    EXPECT_TRUE(r.shown[IDC_SAVER_ROSE]);
+    EXPECT_EQ(r.stored, 3);
+
+    r = RunConfigure({"lumidrea", "/c"}, "7", okAsIs);  // out of range: nothing checked, OK stores -1
+    EXPECT_EQ(CheckedCount(r.shown), 0);
+    EXPECT_EQ(r.stored, -1);
+
+    r = RunConfigure({"lumidrea", "/c"}, "7", choose(IDC_SAVER_REVUE));
+    EXPECT_EQ(r.stored, 2);
+
+    r = RunConfigure({"lumidrea", "-c"}, "1", choose(IDC_SAVER_FINGER));
+    EXPECT_EQ(r.stored, 4);
+
+    r = RunConfigure({"lumidrea", "c"}, "1", cancel);
+    EXPECT_EQ(r.stored, 1);
+}
+
+TEST(SelectionDialog, TemplateOrderGivesTheModeIndexes) {
+    const DialogTemplate& dlg = SelectSaverDialogTemplate();
+    const std::vector<std::pair<int, std::string>> radios = {{1003, "月夜の人形"},
+                                                             {1005, "フライングポロン"},
+                                                             {1006, "レビュー"},
+                                                             {1007, "薔薇"},
+                                                             {1008, "指"}};
+    std::vector<std::pair<int, std::string>> found;
+    for (const DialogControl& c : dlg.controls)
+        if (c.kind == DialogControl::Kind::AutoRadioButton) found.emplace_back(c.id, c.text);
+    EXPECT_EQ(found, radios);
+    EXPECT_EQ(dlg.resourceId, 131);
+}
+
+TEST(Preview, FillsTheHostAndEndsWithIt) {
+    HeadlessBackend b;
+    b.Install();
+    b.Screen().Fill(0, 0, 640, 480, 0x00AA00);
+    const HWND host = b.MakeHostWindow(RECT{100, 50, 252, 162});  // a 152 x 112 client area
+    HWND child = kNoWindow;
+    b.At(20, [&] {
+        for (HWND h : b.Windows().AllWindows())
+            if (h != host) child = h;
+        b.Windows().Invalidate(child, nullptr, TRUE);  // a repaint request draws nothing
+    });
+    b.At(500, [&] { b.DestroyHostWindow(host); });
+    b.RunUntil(10'000);
+    CSaverApp app;
+    const int code = b.RunProgram([&] { return app.Run({"lumidrea", "/p", std::to_string(host)}); });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(b.TimedOut());
+    EXPECT_EQ(b.Now(), 500);
+    ASSERT_NE(child, kNoWindow);
+    EXPECT_EQ(b.Screen().GetPixel(150, 100) & 0xFFFFFF, 0x00AA00u);
+    EXPECT_TRUE(b.Windows().AllWindows().empty());
+}
+
+TEST(Preview, ChildCoversTheClientAreaAndUnknownHostsEndStartUp) {
+    HeadlessBackend b;
+    b.Install();
+    const HWND host = b.MakeHostWindow(RECT{100, 50, 252, 162});
+    CSaverApp app;
+    RECT childRect{};
+    b.At(0, [&] {
+        for (HWND h : b.Windows().AllWindows())
+            if (h != host) childRect = b.Windows().WindowRect(h);
+        b.DestroyHostWindow(host);
+    });
+    b.RunProgram([&] { return app.Run({"lumidrea", "/p", std::to_string(host)}); });
+    EXPECT_EQ(childRect, (RECT{100, 50, 252, 162}));
+
+    HeadlessBackend b2;
+    b2.Install();
+    CSaverApp app2;
+    b2.RunUntil(100);
+    EXPECT_EQ(b2.RunProgram([&] { return app2.Run({"lumidrea", "/p", "999999"}); }), 0);
+    EXPECT_EQ(b2.Now(), 0);  // no message loop ran
+}
+
+}  // namespace
+}  // namespace lumi
