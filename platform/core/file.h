@@ -22,7 +22,7 @@ std::string ResolveDataPath(const std::string& path);
 
 class CFile {
 public:
-    enum OpenFlags : UINT { modeRead = 0, typeBinary = 0, typeText = 0x4000, shareDenyNone = 0x40 };
+    enum OpenFlags : UINT { modeRead = 0, typeBinary = 0, typeText = 0x4000, shareDenyWrite = 0x20, shareDenyNone = 0x40 };
     CFile() = default;
     virtual ~CFile();
     CFile(const CFile&) = delete;

@@ -1,0 +1,48 @@
+// Decodes a JPEG file into a new packed DIB: 24 bits per pixel when the display shows 16 bits or
+// more, else 8 bits with 256 colours chosen by the JPEG library's quantizer. Decoded lines go
+// straight into the DIB's rows. A fatal error of the library shows its text and ends the process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pictures/dib.h"
+#include "platform/core/types.h"
+
+struct jpeg_decompress_struct;
+
+namespace lumi {
+
+class CJpegReader {
+public:
+    // Samples the display depth (the main window's, or the screen's before there is one).
+    CJpegReader();
+    virtual ~CJpegReader();
+    CJpegReader(const CJpegReader&) = delete;
+    CJpegReader& operator=(const CJpegReader&) = delete;
+
+    // A new packed DIB owned by the caller, or none.
+    HDIB Read(const std::string& path);
+
+    BOOL IsTrueColor() const { return m_bTrueColor; }
+    // Decoded pictures whose block would be larger than this are refused as an allocation
+    // failure would be.
+    static constexpr std::size_t kMaxBlockBytes = 0x7FFFFFFF;
+
+private:
+    HDIB ReadTrueColor(const std::string& path);
+    HDIB ReadPaletted(const std::string& path);
+    HDIB Decode(const std::string& path, bool paletted);
+    BOOL AllocDib(int rowBytes, int height);
+    void PutRow(const std::uint8_t* line);
+    void CopyColorMap(const jpeg_decompress_struct& cinfo);
+
+    BOOL m_bTrueColor = TRUE;
+    HDIB m_hDib;
+    int m_nStride = 0;
+    int m_nRowBytes = 0;
+    std::uint8_t* m_pRow = nullptr;
+    std::uint8_t* m_pColorEntry = nullptr;
+};
+
+}  // namespace lumi
