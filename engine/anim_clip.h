@@ -1,0 +1,93 @@
+// A clip: the frames of one frame pack and the motion script that shows them step by step.
+// Loading reads one clip section of a motion config file; playback moves one tick at a time.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sprite_image.h"
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CStdioFile;
+class CSurface;
+
+class CMotionStep {
+public:
+    CMotionStep() = default;
+    CMotionStep(int frame, int x, int y, int aux, int hold) : m_nFrame(frame), m_x(x), m_y(y), m_nAux(aux), m_nHold(hold) {}
+    virtual ~CMotionStep() = default;
+
+    std::int32_t m_nFrame = 0;  // counting the clip's frames from 1
+    std::int32_t m_x = 0;       // left edge on the offscreen surface, placement offset included
+    std::int32_t m_y = 0;
+    std::int32_t m_nAux = 0;    // stored and copied, never read by playback
+    std::int32_t m_nHold = 0;   // ticks the step stays current
+    std::int32_t m_nTick = 0;   // ticks counted while current
+};
+
+// The magic that opens every frame pack.
+inline constexpr char kFramePackMagic[] = "SANIMEV1";
+
+class CAnimClip {
+public:
+    CAnimClip();
+    virtual ~CAnimClip();
+    CAnimClip(const CAnimClip&) = delete;
+    CAnimClip& operator=(const CAnimClip&) = delete;
+
+    // --- loading
+    // Reads one clip section. offset null: no placement offset. FALSE leaves the clip empty.
+    BOOL Load(CStdioFile* file, int depth, const POINT* offset);
+    // Cuts the drift marker off path (setting m_bDrift) and reads the pack into the frames.
+    BOOL ReadFramePack(std::string& path);
+    BOOL ReadSteps(CStdioFile* file, const POINT* offset);
+    BOOL ReadLoopBlock(CStdioFile* file, const std::string& openingLine, const POINT* offset);
+    void Clear();
+
+    // --- playback
+    CMotionStep* GetCurrentStep() const;
+    CFrameImage* FindFrame(int n) const;  // counting from 1
+    void DrawCurrent(CSurface* surface, const RECT* area);
+    // Prepares every frame for the display. FALSE when a frame could not be converted.
+    BOOL ConvertFrames(CSurface* surface);
+    CMotionStep* Step();
+    RECT Advance();
+    void Drift(CMotionStep* step);
+    BOOL IsFinished() const { return m_bFinished; }
+
+    int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
+
+    BOOL m_bLoop = FALSE;
+    BOOL m_bFinished = FALSE;
+    std::string m_strMagic;
+    std::int32_t m_nFrames = 0;
+    std::array<std::int32_t, 3> m_nPackInfo{};
+    std::int32_t m_nSteps = 0;
+    std::int32_t m_nCurStep = 0;
+    std::vector<std::unique_ptr<CMotionStep>> m_steps;
+    std::int32_t m_posCurStep = -1;  // index into m_steps; -1: no current step
+    std::int32_t m_nDepth = 8;
+    BOOL m_bDrift = FALSE;
+    BOOL m_bBounced = FALSE;
+
+    // The drift velocity, one for the whole process.
+    static BOOL s_bDriftChosen;
+    static std::int32_t s_nDriftX;
+    static std::int32_t s_nDriftY;
+
+private:
+    std::vector<std::unique_ptr<CFrameImage>> m_frames;
+    RECT FrameRect(const CMotionStep* step) const;
+};
+
+// The drift box for a screen of width x height pixels.
+RECT DriftBox(int width, int height);
+
+// Reads lines until one is not empty; FALSE at the end of the file.
+BOOL ReadNextNonEmptyLine(CStdioFile* file, std::string& line);
+
+}  // namespace lumi

@@ -1,0 +1,50 @@
+// The scene: a display device with a captured background and the clips of one motion config file.
+// A saver advances it every tick, composes the changed area and presents it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/anim_clip.h"
+#include "engine/ddraw_device.h"
+#include "engine/sprite_image.h"
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CBitmap;
+class CStdioFile;
+class CWnd;
+
+// The first line of every motion config file.
+inline constexpr char kMotionConfigHeader[] = "ReelComposer Motion Config File";
+
+class CAnimScene : public CDDrawDevice {
+public:
+    CAnimScene();
+    ~CAnimScene() override;
+
+    BOOL Create(CWnd* owner, int width, int height);
+    // Captures the background from the saver's memory bitmap; removes every clip first.
+    BOOL SetBackground(CBitmap* bitmap);
+    // Replaces the clips with those of a motion config file; offset null: no placement offset.
+    BOOL LoadMotion(const std::string& path, const POINT* offset);
+    // Redraws the area (null: the whole surface) from the background and the clips' frames.
+    void Compose(const RECT* area);
+    // One tick of every clip; the area that changed.
+    RECT Advance();
+    BOOL IsFinished();
+
+    void FreeAll();
+    void FreeClips();
+    BOOL CheckHeader(CStdioFile* file);
+    void SkipPreambleLine(CStdioFile* file);
+    BOOL ReadClips(CStdioFile* file, const POINT* offset);
+    CAnimClip* LoadClip(CStdioFile* file, const POINT* offset);
+    BOOL ConvertAll();
+
+    std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
+    CBackgroundImage* m_pBackground = nullptr;
+    BOOL m_bBounced = FALSE;
+};
+
+}  // namespace lumi

@@ -1,0 +1,85 @@
+// Sprite images: one picture as bottom-up pixel rows under a bitmap information header. Frames
+// are read from a frame pack with 8-bit rows and converted once to the display depth; the
+// background is captured from a memory bitmap already in the display's format.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/dib_types.h"
+#include "platform/core/types.h"
+
+namespace lumi {
+
+class CBitmap;
+class CFile;
+class CSurface;
+struct KeyRunIndex;
+struct RGBLAYOUT;
+
+class CSpriteImage {
+public:
+    CSpriteImage();
+    virtual ~CSpriteImage();
+    CSpriteImage(const CSpriteImage&) = delete;
+    CSpriteImage& operator=(const CSpriteImage&) = delete;
+
+    void Clear();
+    DWORD GetColorCount() const;
+    int GetRowBytes() const;   // at m_nBitCount
+    int GetRowBytes8() const;  // of the 8-bit index rows
+    // Null outside the picture. y counts from the picture's top.
+    std::uint8_t* GetPixelAddress(int x, int y) const;
+    // Draws the part of the picture inside area and the target surface, its top-left pixel at pos.
+    // With useKey the top-left pixel's colour is the key (see CSurface::CopyBits).
+    void Draw(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);
+    // Brings 8-bit index rows to m_nBitCount in the surface's format.
+    BOOL ConvertForDisplay(CSurface* surface);
+    BOOL ConvertTo16(CSurface* surface);
+    BOOL ConvertTo24();
+    BOOL ConvertTo32();
+
+    int m_nBitCount = 8;
+    std::uint8_t* m_hMem = nullptr;  // the zero-filled block holding the rows, owned
+    BITMAPINFOHEADER* m_pInfo = nullptr;
+    RGBQUAD* m_pColors = nullptr;
+    std::uint8_t* m_pBits = nullptr;
+
+protected:
+    // Takes a block (from AllocateImageBlock) as m_hMem.
+    void AdoptBlock(std::uint8_t* block, std::size_t bytes);
+    // Takes a separate header as m_pInfo.
+    void AdoptInfo(BITMAPINFOHEADER* info);
+    // True when the rows at the current depth lie wholly inside the block.
+    bool RowsFit() const;
+    std::size_t m_cbMem = 0;        // bytes in m_hMem
+    bool m_bOwnInfo = false;        // m_pInfo is a separate block
+    bool m_bConverted = false;      // rows are at m_nBitCount (converted or captured)
+
+private:
+    BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
+    const KeyRunIndex* Runs(const std::uint8_t* key);
+    std::unique_ptr<KeyRunIndex> m_runs;  // where the key colour lies, found once per image
+};
+
+class CFrameImage : public CSpriteImage {
+public:
+    ~CFrameImage() override;
+    // Reads one frame record at the file's position; the rows stay 8-bit until converted.
+    BOOL ReadFromPack(CFile* file, int depth);
+};
+
+class CBackgroundImage : public CSpriteImage {
+public:
+    ~CBackgroundImage() override;
+    // Takes the bitmap's pixels (in the display's format) as the picture. FALSE at depth 8.
+    BOOL Capture(CBitmap* bitmap, int depth);
+};
+
+// Zero-filled image memory. Null when it cannot be had (or a test made it fail).
+std::uint8_t* AllocateImageBlock(std::size_t bytes);
+void FreeImageBlock(std::uint8_t* block);
+// Test hook: after `okCount` more allocations, the next `failCount` fail (negative okCount: none fail).
+void FailImageAllocations(int okCount, int failCount = 1);
+
+}  // namespace lumi
