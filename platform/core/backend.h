@@ -33,6 +33,9 @@ public:
     virtual void ScreenUpdated(const RECT* area, ScreenUpdate kind) = 0;  // area null: whole screen
     // False when the display layer cannot run on this screen (an 8-bit SDL window, say).
     virtual bool DisplayAvailable() { return true; }
+    // Changes whenever Screen() was made again or lost its picture (a window surface that the
+    // toolkit dropped): a display layer that saw another value treats its primary surface as lost.
+    virtual std::uint64_t ScreenGeneration() { return 0; }
 
     // --- windows, messages and timers (see WindowManager for the shared behaviour)
     virtual class WindowManager& Windows() = 0;

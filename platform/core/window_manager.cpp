@@ -27,10 +27,16 @@ WindowManager::Window* WindowManager::Find(HWND h) const {
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
+// Adopted foreign windows keep their owners' numbers, so ours step over those.
+HWND WindowManager::NewHandle() {
+    while (m_windows.count(m_nextHandle)) ++m_nextHandle;
+    return m_nextHandle++;
+}
+
 HWND WindowManager::Create(CWnd* wnd, const WndClass& cls, DWORD exStyle, DWORD style, RECT screenRect, HWND parent) {
     if (parent != kNoWindow && !Find(parent)) return kNoWindow;
     auto w = std::make_unique<Window>();
-    w->handle = m_nextHandle++;
+    w->handle = NewHandle();
     w->object = wnd;
     w->parent = parent;
     w->cls = cls;
@@ -38,6 +44,11 @@ HWND WindowManager::Create(CWnd* wnd, const WndClass& cls, DWORD exStyle, DWORD 
     const HWND h = w->handle;
     m_windows[h] = std::move(w);
     wnd->m_hWnd = h;
+    if (onCreating && !onCreating(h, parent)) {
+        m_windows.erase(h);
+        wnd->m_hWnd = kNoWindow;
+        return kNoWindow;
+    }
     if (Send(h, msg::Create) == -1) {
         Destroy(h);
         return kNoWindow;
@@ -50,12 +61,18 @@ HWND WindowManager::Create(CWnd* wnd, const WndClass& cls, DWORD exStyle, DWORD 
 }
 
 HWND WindowManager::CreateForeign(RECT screenRect) {
-    auto w = std::make_unique<Window>();
-    w->handle = m_nextHandle++;
-    w->rect = screenRect;
-    const HWND h = w->handle;
-    m_windows[h] = std::move(w);
+    const HWND h = NewHandle();
+    AdoptForeign(h, screenRect);
     return h;
+}
+
+bool WindowManager::AdoptForeign(HWND handle, RECT screenRect) {
+    if (handle == kNoWindow || Find(handle)) return false;
+    auto w = std::make_unique<Window>();
+    w->handle = handle;
+    w->rect = screenRect;
+    m_windows[handle] = std::move(w);
+    return true;
 }
 
 bool WindowManager::Destroy(HWND h) {

@@ -49,6 +49,8 @@ public:
     HWND Create(CWnd* wnd, const WndClass& cls, DWORD exStyle, DWORD style, RECT screenRect, HWND parent);
     // A window that belongs to someone else (a host's preview area); it has no object.
     HWND CreateForeign(RECT screenRect);
+    // The same under the number its owner knows it by (an X11 window id); false when taken.
+    bool AdoptForeign(HWND handle, RECT screenRect);
     // Destroys the window and its children: msg::Destroy, msg::NcDestroy, then the object's PostNcDestroy.
     bool Destroy(HWND h);
     bool IsWindow(HWND h) const;
@@ -85,6 +87,9 @@ public:
 
     // Called when a window is about to be erased (the backend fills the class background).
     std::function<void(HWND, const RECT& screenRect, Background)> onErase;
+    // Called for a new window before its creation message, so a backend can make the real window;
+    // false refuses it (Create then fails without sending any message).
+    std::function<bool(HWND h, HWND parent)> onCreating;
     // Called after a window is gone.
     std::function<void(HWND)> onDestroyed;
 
@@ -106,6 +111,7 @@ private:
         LPARAM l;
     };
     Window* Find(HWND h) const;
+    HWND NewHandle();
     void PaintOne(Window& w);
 
     Clock m_clock;
