@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "pictures/dib.h"
@@ -30,14 +31,32 @@ public:
     static constexpr std::size_t kMaxBlockBytes = 0x7FFFFFFF;
 
 private:
+    // How a decoded line becomes a DIB row in 24-bit mode.
+    enum class LineKind {
+        InPlace,         // decoded straight into the row (blue, green, red; or colour indexes)
+        Cmyk,            // four components: ink, converted to blue, green, red
+        InvertedCmyk,    // the same with the inverted ink values that Adobe's writers store
+        FirstComponent,  // an unknown layout: its first component shown as grey
+    };
+
+public:
+    struct ErrorManager;  // the library's error manager with its way back (defined in the source)
+
+private:
     HDIB ReadTrueColor(const std::string& path);
     HDIB ReadPaletted(const std::string& path);
-    HDIB Decode(const std::string& path, bool paletted);
+    HDIB Decode(const std::string& path);
+    // The library's calls; false when the library gave up (through ErrorManager) or no block
+    // could be had. Keeps no objects with destructors in its frame: the library jumps back into it.
+    bool RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file);
     BOOL AllocDib(int rowBytes, int height);
     void PutRow(const std::uint8_t* line);
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 
     BOOL m_bTrueColor = TRUE;
+    LineKind m_lineKind = LineKind::InPlace;
+    int m_nLineComponents = 3;
+    int m_nRowsLeft = 0;
     HDIB m_hDib;
     int m_nStride = 0;
     int m_nRowBytes = 0;

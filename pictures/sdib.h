@@ -39,6 +39,8 @@ public:
     const CPalette* Palette() const { return m_pPalette.get(); }
 
 private:
+    void Unload();
+
     HDIB m_hDib;
     std::unique_ptr<CPalette> m_pPalette;
 };

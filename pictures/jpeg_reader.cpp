@@ -1,0 +1,263 @@
+#include "pictures/jpeg_reader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "platform/core/app.h"
+#include "platform/core/backend.h"
+#include "platform/core/file.h"
+#include "platform/core/gdi.h"
+#include "platform/core/wnd.h"
+
+namespace lumi {
+
+// The library's error manager with a way back: a fatal error (or a failure while showing a
+// message) returns to RunDecoder through `jump`, so the library's C frames are left by longjmp
+// and never by a C++ exception.
+struct CJpegReader::ErrorManager {
+    jpeg_error_mgr pub;  // first: the library sees only this part
+    std::jmp_buf jump;
+    HWND owner = kNoWindow;
+    bool fatal = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    std::exception_ptr pending;  // thrown while a message was shown; rethrown after clean-up
+};
+
+namespace {
+
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kColorTableSize = 256 * 4;
+
+// The window that owns the library's message boxes: the active one, which is the main window
+// once there is one.
+HWND ActiveWindow() {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app ? app->m_pMainWnd : nullptr;
+    return main && main->IsWindow() ? main->m_hWnd : kNoWindow;
+}
+
+void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, "ERR", MB_OK); }
+
+void OnErrorExit(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    errors->fatal = true;
+    std::longjmp(errors->jump, 1);
+}
+
+void OnOutputMessage(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err);
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    bool failed = false;
+    try {
+        ShowLibraryMessage(errors->owner, text);
+    } catch (...) {
+        errors->pending = std::current_exception();
+        failed = true;
+    }
+    if (failed) std::longjmp(errors->jump, 1);
+}
+
+void PutU16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+    PutU16(p, v);
+    PutU16(p + 2, v >> 16);
+}
+
+// Ink to light: stored values are ink amounts, or (Adobe) 255 minus them.
+std::uint8_t InkToLight(int ink, int black, bool inverted) {
+    return inverted ? static_cast<std::uint8_t>((ink * black + 127) / 255)
+                    : static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+
+}  // namespace
+
+CJpegReader::CJpegReader() {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app ? app->m_pMainWnd : nullptr;
+    int bits;
+    if (main && main->IsWindow()) {
+        CClientDC dc(main);
+        bits = dc.GetDeviceCaps(BITSPIXEL);
+    } else {
+        bits = ThePlatform().Screen().Format().bits;
+    }
+    m_bTrueColor = bits >= 16 ? TRUE : FALSE;
+}
+
+CJpegReader::~CJpegReader() = default;
+
+HDIB CJpegReader::Read(const std::string& path) { return m_bTrueColor ? ReadTrueColor(path) : ReadPaletted(path); }
+
+HDIB CJpegReader::ReadTrueColor(const std::string& path) { return Decode(path); }
+
+HDIB CJpegReader::ReadPaletted(const std::string& path) { return Decode(path); }
+
+HDIB CJpegReader::Decode(const std::string& path) {
+    std::FILE* file = std::fopen(ResolveDataPath(path).c_str(), "rb");
+    if (!file) {
+        AfxMessageBox("can't open");
+        return HDIB();
+    }
+    ErrorManager errors;
+    errors.owner = ActiveWindow();
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = OnErrorExit;
+    errors.pub.output_message = OnOutputMessage;
+
+    const bool done = RunDecoder(cinfo, errors, file);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    if (!done) m_hDib.Free();
+    if (errors.pending) std::rethrow_exception(errors.pending);
+    if (errors.fatal) {
+        // The library cannot go on: its message, then the end of the process. Everything the
+        // decode held is released already.
+        ShowLibraryMessage(errors.owner, errors.message);
+        ExitProcess(0);
+    }
+    m_pRow = nullptr;
+    m_pColorEntry = nullptr;
+    return std::move(m_hDib);
+}
+
+bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file) {
+    if (setjmp(errors.jump)) return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const bool paletted = !m_bTrueColor;
+    if (paletted) {
+        // Colour pictures go to the two-pass quantizer; grey and CMYK ones to the one-pass one,
+        // whose colour map CopyColorMap turns into colours.
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = 256;
+        m_lineKind = LineKind::InPlace;
+    } else {
+        switch (cinfo.jpeg_color_space) {
+            case JCS_GRAYSCALE:
+            case JCS_YCbCr:
+            case JCS_RGB:
+                // The library writes blue, green, red: the DIB's own order, straight into its rows.
+                cinfo.out_color_space = JCS_EXT_BGR;
+                m_lineKind = LineKind::InPlace;
+                break;
+            case JCS_CMYK:
+            case JCS_YCCK:
+                cinfo.out_color_space = JCS_CMYK;
+                m_lineKind = cinfo.saw_Adobe_marker ? LineKind::InvertedCmyk : LineKind::Cmyk;
+                break;
+            default:
+                m_lineKind = LineKind::FirstComponent;
+                break;
+        }
+    }
+    jpeg_start_decompress(&cinfo);
+
+    m_nLineComponents = cinfo.output_components;
+    const int rowBytes = static_cast<int>(cinfo.output_width) * (paletted ? 1 : 3);
+    JSAMPARRAY line = nullptr;
+    if (m_lineKind != LineKind::InPlace)
+        line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                          cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
+    if (!AllocDib(rowBytes, static_cast<int>(cinfo.output_height))) return false;
+
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW target = line ? line[0] : m_pRow;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        PutRow(target);
+    }
+    if (paletted) CopyColorMap(cinfo);
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+BOOL CJpegReader::AllocDib(int rowBytes, int height) {
+    m_hDib.Free();
+    if (rowBytes <= 0 || height <= 0) return FALSE;
+    m_nStride = (rowBytes + 3) & ~3;
+    const std::size_t headerBytes = kInfoHeaderSize + (m_bTrueColor ? 0 : kColorTableSize);
+    const std::uint64_t bytes = headerBytes + static_cast<std::uint64_t>(m_nStride) * static_cast<std::uint64_t>(height);
+    if (bytes > kMaxBlockBytes) return FALSE;
+    m_hDib = HDIB::Allocate(static_cast<std::size_t>(bytes));
+    if (!m_hDib) return FALSE;
+
+    std::uint8_t* block = m_hDib.Data();
+    PutU32(block, kInfoHeaderSize);
+    PutU32(block + 4, static_cast<std::uint32_t>(m_bTrueColor ? rowBytes / 3 : rowBytes));
+    PutU32(block + 8, static_cast<std::uint32_t>(height));
+    PutU16(block + 12, 1);
+    PutU16(block + 14, m_bTrueColor ? 24 : 8);
+    m_nRowBytes = rowBytes;
+    m_nRowsLeft = height;
+    // The top line of the picture goes to the last row in memory.
+    m_pRow = block + headerBytes + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(m_nStride);
+    m_pColorEntry = m_bTrueColor ? nullptr : block + kInfoHeaderSize;
+    return TRUE;
+}
+
+void CJpegReader::PutRow(const std::uint8_t* line) {
+    if (m_nRowsLeft <= 0) return;
+    std::uint8_t* row = m_pRow;
+    const int width = m_nRowBytes / 3;
+    switch (m_lineKind) {
+        case LineKind::InPlace: break;
+        case LineKind::Cmyk:
+        case LineKind::InvertedCmyk: {
+            const bool inverted = m_lineKind == LineKind::InvertedCmyk;
+            for (int x = 0; x < width; ++x, line += 4, row += 3) {
+                row[0] = InkToLight(line[2], line[3], inverted);
+                row[1] = InkToLight(line[1], line[3], inverted);
+                row[2] = InkToLight(line[0], line[3], inverted);
+            }
+            break;
+        }
+        case LineKind::FirstComponent:
+            for (int x = 0; x < width; ++x, line += m_nLineComponents, row += 3) row[0] = row[1] = row[2] = line[0];
+            break;
+    }
+    if (--m_nRowsLeft > 0) m_pRow -= m_nStride;
+}
+
+void CJpegReader::CopyColorMap(const jpeg_decompress_struct& cinfo) {
+    // Entries past the colours the library chose are never used and stay zero.
+    const int count = std::min(cinfo.actual_number_of_colors, 256);
+    const JSAMPARRAY map = cinfo.colormap;
+    if (!map || !m_pColorEntry) return;
+    const bool inverted = cinfo.saw_Adobe_marker;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t r, g, b;
+        switch (cinfo.out_color_space) {
+            case JCS_RGB:
+                r = map[0][i];
+                g = map[1][i];
+                b = map[2][i];
+                break;
+            case JCS_CMYK:
+                r = InkToLight(map[0][i], map[3][i], inverted);
+                g = InkToLight(map[1][i], map[3][i], inverted);
+                b = InkToLight(map[2][i], map[3][i], inverted);
+                break;
+            default:  // grey, or a layout of unknown meaning: its first row as grey
+                r = g = b = map[0][i];
+                break;
+        }
+        std::uint8_t* entry = m_pColorEntry + 4 * i;
+        entry[0] = b;
+        entry[1] = g;
+        entry[2] = r;
+        entry[3] = 0;
+    }
+}
+
+}  // namespace lumi

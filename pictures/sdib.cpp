@@ -1,0 +1,125 @@
+#include "pictures/sdib.h"
+
+#include "pictures/jpeg_reader.h"
+#include "platform/core/app.h"
+#include "platform/core/file.h"
+
+namespace lumi {
+namespace {
+
+// An empty caption: the box has no caption of its own.
+constexpr const char* kNoCaption = "";
+
+void ShowError(const char* text) { MessageBox(kNoWindow, text, "エラー", MB_OK); }
+void ShowInformation(const char* text) { MessageBox(kNoWindow, text, kNoCaption, MB_OK | MB_ICONINFORMATION); }
+
+constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyWrite;
+
+}  // namespace
+
+SDib::SDib() = default;
+SDib::~SDib() = default;
+
+void SDib::Unload() {
+    m_hDib.Free();
+    m_pPalette.reset();
+}
+
+BOOL SDib::Load(const std::string& path) {
+    Unload();
+    switch (GetFileType(path)) {
+        case 0: return LoadBmp(path);
+        case 1: return LoadJpeg(path);
+        default: return FALSE;
+    }
+}
+
+int SDib::GetFileType(const std::string& path) {
+    CFile file;
+    if (!file.Open(path, kOpenFlags)) {
+        ShowError("ファイルタイプが違います");
+        return 0;
+    }
+    try {
+        std::uint8_t type[2];
+        if (file.Read(type, 2) < 2) return -1;
+        return (type[0] | (type[1] << 8)) == 0x4D42 ? 0 : 1;
+    } catch (const CFileException&) {
+        file.Close();
+        ShowError("読めません");
+        Unload();
+        return -1;
+    }
+}
+
+BOOL SDib::LoadBmp(const std::string& path) {
+    Unload();
+    CFile file;
+    if (!file.Open(path, kOpenFlags)) {
+        ShowError("ファイルタイプが違います");
+        return FALSE;
+    }
+    try {
+        m_hDib = DibReadBmp(file);
+    } catch (const CFileException&) {
+        file.Close();
+        ShowError("読めません");
+        Unload();
+        return FALSE;
+    }
+    InitDibData();
+    if (!m_hDib) {
+        ShowInformation("DIB を読み込めません。");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SDib::LoadJpeg(const std::string& path) {
+    Unload();
+    {
+        CJpegReader reader;
+        m_hDib = reader.Read(path);
+    }
+    InitDibData();
+    if (!m_hDib) {
+        ShowInformation("JPG を読み込めません。");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void SDib::InitDibData() {
+    m_pPalette.reset();
+    if (!m_hDib) return;
+    const std::uint8_t* header = m_hDib.Data();
+    if (DibGetWidth(header) < 0 || DibGetHeight(header) < 0) {
+        m_hDib.Free();
+        ShowInformation("DIB が大きすぎます。");
+        return;
+    }
+    auto palette = std::make_unique<CPalette>();
+    // Pictures without a colour table stay loaded without a palette.
+    if (DibCreatePalette(m_hDib, palette.get())) m_pPalette = std::move(palette);
+}
+
+void SDib::Paint(CDC* dc, const POINT* offset) {
+    if (!m_hDib || !dc) return;
+    const int w = DibGetWidth(m_hDib.Data());
+    const int h = DibGetHeight(m_hDib.Data());
+    const RECT src{0, 0, w, h};
+    const std::int64_t x = offset ? offset->x : 0;
+    const std::int64_t y = offset ? offset->y : 0;
+    if (x + w > INT32_MAX || y + h > INT32_MAX) return;
+    const RECT dest{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+    DibPaint(dc, &dest, m_hDib, &src, m_pPalette.get());
+}
+
+UINT SDib::RealizePalette(CWnd* wnd, BOOL forceBackground) {
+    if (!m_pPalette || !wnd) return 0;
+    CClientDC dc(wnd);
+    dc.SelectPalette(m_pPalette.get(), forceBackground);
+    return dc.RealizePalette();
+}
+
+}  // namespace lumi
