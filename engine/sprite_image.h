@@ -14,7 +14,6 @@ namespace lumi {
 class CBitmap;
 class CFile;
 class CSurface;
-struct KeyRunIndex;
 struct RGBLAYOUT;
 
 class CSpriteImage {
@@ -58,8 +57,6 @@ protected:
 
 private:
     BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
-    const KeyRunIndex* Runs(const std::uint8_t* key);
-    std::unique_ptr<KeyRunIndex> m_runs;  // where the key colour lies, found once per image
 };
 
 class CFrameImage : public CSpriteImage {

@@ -1,0 +1,159 @@
+#include "engine/anim_scene.h"
+
+#include <new>
+
+#include "platform/core/app.h"
+#include "platform/core/file.h"
+#include "platform/core/gdi.h"
+#include "platform/core/rect.h"
+
+namespace lumi {
+
+namespace {
+constexpr char kWrongType[] = "ファイルタイプが違います";
+constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
+}  // namespace
+
+CAnimScene::CAnimScene() = default;
+
+CAnimScene::~CAnimScene() { FreeAll(); }
+
+BOOL CAnimScene::Create(CWnd* owner, int width, int height) {
+    return CDDrawDevice::Create(owner, width, height) ? TRUE : FALSE;
+}
+
+void CAnimScene::FreeClips() {
+    for (CAnimClip* clip : m_clips) delete clip;
+    m_clips.clear();
+}
+
+void CAnimScene::FreeAll() {
+    FreeClips();
+    delete m_pBackground;
+    m_pBackground = nullptr;
+}
+
+BOOL CAnimScene::SetBackground(CBitmap* bitmap) {
+    FreeAll();
+    if (!m_pDD2) return FALSE;
+    m_pBackground = new (std::nothrow) CBackgroundImage();
+    if (!m_pBackground) return FALSE;
+    if (!m_pBackground->Capture(bitmap, m_nBitsPixel)) {
+        delete m_pBackground;
+        m_pBackground = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAnimScene::CheckHeader(CStdioFile* file) {
+    std::string line;
+    file->ReadString(line);
+    if (line != kMotionConfigHeader) {
+        AfxMessageBox(kWrongType, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CAnimScene::SkipPreambleLine(CStdioFile* file) {
+    std::string line;
+    ReadNextNonEmptyLine(file, line);
+}
+
+CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset) {
+    CAnimClip* clip = new (std::nothrow) CAnimClip();
+    if (!clip) return nullptr;
+    BOOL loaded = FALSE;
+    try {
+        loaded = clip->Load(file, m_nBitsPixel, offset);
+    } catch (const CFileException&) {
+        // The motion config file itself failed to read: the list ends here, as for a bad section.
+        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!loaded) {
+        delete clip;
+        return nullptr;
+    }
+    return clip;
+}
+
+BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset) {
+    if (!m_pDD2) return FALSE;
+    FreeClips();
+    while (CAnimClip* clip = LoadClip(file, offset)) {
+        try {
+            m_clips.push_back(clip);
+        } catch (const std::bad_alloc&) {
+            delete clip;
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CAnimScene::ConvertAll() {
+    if (!m_pBackground || !m_pDD2) return FALSE;
+    for (CAnimClip* clip : m_clips)
+        if (!clip->ConvertFrames(m_pPrimary)) return FALSE;
+    return TRUE;
+}
+
+BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
+    FreeClips();
+    CStdioFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return FALSE;
+    try {
+        if (!CheckHeader(&file)) {
+            file.Close();
+            return FALSE;
+        }
+        SkipPreambleLine(&file);
+    } catch (const CFileException&) {
+        file.Close();
+        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!ReadClips(&file, offset)) {
+        file.Close();
+        return FALSE;
+    }
+    file.Close();
+    return ConvertAll();
+}
+
+void CAnimScene::Compose(const RECT* area) {
+    // Without a background (the savers never compose then) the surface is left as it is.
+    if (!m_pOffscreen || !m_pBackground) return;
+    const RECT whole{0, 0, static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwWidth),
+                     static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwHeight)};
+    const RECT a = area ? *area : whole;
+    const POINT origin{0, 0};
+    m_pBackground->Draw(m_pOffscreen, &a, &origin, FALSE, FALSE);
+    for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
+}
+
+RECT CAnimScene::Advance() {
+    m_bBounced = FALSE;
+    RECT result{};
+    bool first = true;
+    for (CAnimClip* clip : m_clips) {
+        const RECT r = clip->Advance();
+        if (first) {
+            result = r;
+            first = false;
+        } else {
+            UnionRect(&result, &result, &r);
+        }
+        if (clip->m_bBounced) m_bBounced = TRUE;
+    }
+    return result;
+}
+
+BOOL CAnimScene::IsFinished() {
+    if (m_clips.empty()) return TRUE;
+    return m_clips.back()->m_bFinished;
+}
+
+}  // namespace lumi

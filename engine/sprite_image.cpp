@@ -1,0 +1,339 @@
+#include "engine/sprite_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/ddraw_device.h"
+#include "platform/core/app.h"
+#include "platform/core/file.h"
+#include "platform/core/gdi.h"
+#include "platform/core/rect.h"
+
+namespace lumi {
+
+// ---------------------------------------------------------------- memory
+
+namespace {
+int s_allocationsBeforeFailure = -1;
+int s_failingAllocations = 0;
+
+// Pictures larger than this on either side are refused: their row sizes would not fit an int.
+constexpr std::int32_t kMaxSide = 32767;
+
+// Row sizes: w pixels at a depth, rounded up to 4 bytes.
+std::int64_t RowBytesAt(std::int64_t w, int depth) {
+    switch (depth) {
+        case 8: return (w + 3) & ~std::int64_t{3};
+        case 16: return (2 * w + 3) & ~std::int64_t{3};
+        case 24: return (3 * w + 3) & ~std::int64_t{3};
+        case 32: return 4 * w;
+        default: return 0;
+    }
+}
+}  // namespace
+
+void FailImageAllocations(int okCount, int failCount) {
+    s_allocationsBeforeFailure = okCount;
+    s_failingAllocations = failCount;
+}
+
+std::uint8_t* AllocateImageBlock(std::size_t bytes) {
+    if (s_allocationsBeforeFailure >= 0) {
+        if (s_allocationsBeforeFailure == 0) {
+            if (s_failingAllocations > 0 && --s_failingAllocations == 0) s_allocationsBeforeFailure = -1;
+            return nullptr;
+        }
+        --s_allocationsBeforeFailure;
+    }
+    return new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]();
+}
+
+void FreeImageBlock(std::uint8_t* block) { delete[] block; }
+
+// ---------------------------------------------------------------- CSpriteImage
+
+CSpriteImage::CSpriteImage() = default;
+
+CSpriteImage::~CSpriteImage() { Clear(); }
+
+void CSpriteImage::Clear() {
+    const bool infoInBlock = !m_bOwnInfo;
+    if (m_hMem) FreeImageBlock(m_hMem);
+    if (m_pInfo && !infoInBlock) FreeImageBlock(reinterpret_cast<std::uint8_t*>(m_pInfo));
+    m_hMem = nullptr;
+    m_cbMem = 0;
+    m_pInfo = nullptr;
+    m_pColors = nullptr;
+    m_pBits = nullptr;
+    m_bOwnInfo = false;
+    m_bConverted = false;
+}
+
+void CSpriteImage::AdoptBlock(std::uint8_t* block, std::size_t bytes) {
+    m_hMem = block;
+    m_cbMem = bytes;
+}
+
+void CSpriteImage::AdoptInfo(BITMAPINFOHEADER* info) {
+    m_pInfo = info;
+    m_bOwnInfo = true;
+}
+
+DWORD CSpriteImage::GetColorCount() const {
+    if (!m_pInfo) return 0;
+    if (m_pInfo->biClrUsed != 0) return m_pInfo->biClrUsed;
+    switch (m_pInfo->biBitCount) {
+        case 1: return 2;
+        case 4: return 16;
+        case 8: return 256;
+        default: return 0x1000000;
+    }
+}
+
+int CSpriteImage::GetRowBytes() const {
+    if (!m_pInfo) return 0;
+    return static_cast<int>(RowBytesAt(m_pInfo->biWidth, m_nBitCount));
+}
+
+int CSpriteImage::GetRowBytes8() const {
+    if (!m_pInfo) return 0;
+    return static_cast<int>(RowBytesAt(m_pInfo->biWidth, 8));
+}
+
+bool CSpriteImage::RowsFit() const {
+    if (!m_pInfo || !m_pBits || !m_hMem) return false;
+    const std::int64_t w = m_pInfo->biWidth;
+    const std::int64_t h = m_pInfo->biHeight;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    const int depth = m_bConverted ? m_nBitCount : 8;
+    const std::int64_t offset = m_pBits - m_hMem;
+    return offset >= 0 && offset + RowBytesAt(w, depth) * h <= static_cast<std::int64_t>(m_cbMem);
+}
+
+std::uint8_t* CSpriteImage::GetPixelAddress(int x, int y) const {
+    if (!m_pInfo || !m_pBits) return nullptr;
+    if (x < 0 || y < 0 || x >= m_pInfo->biWidth || y >= m_pInfo->biHeight) return nullptr;
+    return m_pBits + static_cast<std::ptrdiff_t>(m_pInfo->biHeight - 1 - y) * GetRowBytes() +
+           static_cast<std::ptrdiff_t>(x) * (m_nBitCount / 8);
+}
+
+void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
+    if (!target || !area || !pos || !m_pInfo || !m_pBits) return;
+    // Rows still in 8-bit indexes are drawn only at depth 8; a frame whose conversion failed is not drawn.
+    if ((m_nBitCount != 8 && !m_bConverted) || !RowsFit()) return;
+    const RECT surface{0, 0, static_cast<std::int32_t>(target->m_ddsd.dwWidth),
+                       static_cast<std::int32_t>(target->m_ddsd.dwHeight)};
+    const RECT picture{pos->x, pos->y, pos->x + m_pInfo->biWidth, pos->y + m_pInfo->biHeight};
+    RECT r;
+    if (!IntersectRect(&r, area, &surface)) return;
+    if (!IntersectRect(&r, &r, &picture)) return;
+    const std::uint8_t* src = GetPixelAddress(r.left - pos->x, r.top - pos->y);
+    const std::uint8_t* key = useKey ? GetPixelAddress(0, 0) : nullptr;
+    target->CopyBits(src, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, key, m_nBitCount,
+                     copyWhereEqual);
+}
+
+BOOL CSpriteImage::ConvertForDisplay(CSurface* surface) {
+    switch (m_nBitCount) {
+        case 16: return ConvertTo16(surface);
+        case 24: return ConvertTo24();
+        case 32: return ConvertTo32();
+        default: return FALSE;
+    }
+}
+
+BOOL CSpriteImage::ConvertTo16(CSurface* surface) {
+    if (!surface) return FALSE;
+    RGBLAYOUT layout;
+    if (!surface->GetPixelFormat(&layout)) return FALSE;
+    return ConvertWith(16, &layout);
+}
+
+BOOL CSpriteImage::ConvertTo24() { return ConvertWith(24, nullptr); }
+
+BOOL CSpriteImage::ConvertTo32() { return ConvertWith(32, nullptr); }
+
+BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
+    // A frame as read: 8-bit index rows under a colour table, all inside the block.
+    if (!m_pInfo || !m_pColors || m_bConverted || !RowsFit()) return FALSE;
+    const DWORD colorCount = GetColorCount();
+    if (colorCount > 256) return FALSE;
+
+    // Each colour-table entry as a pixel at the new depth, once. Indexes beyond the table get 0
+    // (black): they have no entry to read.
+    std::uint32_t pixelOf[256] = {};
+    for (DWORD n = 0; n < colorCount; ++n) {
+        const RGBQUAD& e = m_pColors[n];
+        if (depth == 16) {
+            const std::uint32_t v = (static_cast<std::uint32_t>(e.rgbRed >> layout->rgbLoss[2]) << layout->rgbShift[2]) |
+                                    (static_cast<std::uint32_t>(e.rgbGreen >> layout->rgbLoss[1]) << layout->rgbShift[1]) |
+                                    (static_cast<std::uint32_t>(e.rgbBlue >> layout->rgbLoss[0]) << layout->rgbShift[0]);
+            pixelOf[n] = v & 0xFFFF;
+        } else {
+            pixelOf[n] = static_cast<std::uint32_t>(e.rgbBlue) | (static_cast<std::uint32_t>(e.rgbGreen) << 8) |
+                         (static_cast<std::uint32_t>(e.rgbRed) << 16) | (static_cast<std::uint32_t>(e.rgbReserved) << 24);
+        }
+    }
+
+    const std::int32_t w = m_pInfo->biWidth;
+    const std::int32_t h = m_pInfo->biHeight;
+    const std::size_t rowBytes = static_cast<std::size_t>(RowBytesAt(w, depth));
+    const std::size_t rowBytes8 = static_cast<std::size_t>(RowBytesAt(w, 8));
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(h);
+
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
+    if (!info) return FALSE;
+    std::uint8_t* block = AllocateImageBlock(bytes);
+    if (!block) {
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        return FALSE;
+    }
+    std::memcpy(info, m_pInfo, sizeof(BITMAPINFOHEADER));
+    info->biBitCount = static_cast<std::uint16_t>(depth);
+
+    for (std::int32_t i = 0; i < h; ++i) {
+        const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
+        std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
+        switch (depth) {
+            case 16:
+                for (std::int32_t j = 0; j < w; ++j) {
+                    const std::uint32_t v = pixelOf[in[j]];
+                    out[2 * j] = static_cast<std::uint8_t>(v);
+                    out[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
+                }
+                break;
+            case 24:
+                for (std::int32_t j = 0; j < w; ++j) {
+                    const std::uint32_t v = pixelOf[in[j]];
+                    out[3 * j] = static_cast<std::uint8_t>(v);
+                    out[3 * j + 1] = static_cast<std::uint8_t>(v >> 8);
+                    out[3 * j + 2] = static_cast<std::uint8_t>(v >> 16);
+                }
+                break;
+            default:
+                for (std::int32_t j = 0; j < w; ++j) std::memcpy(out + 4 * j, &pixelOf[in[j]], 4);
+                break;
+        }
+    }
+
+    Clear();
+    AdoptBlock(block, bytes);
+    AdoptInfo(info);
+    m_pBits = block;
+    m_pColors = nullptr;
+    m_nBitCount = depth;
+    m_bConverted = true;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- CFrameImage
+
+CFrameImage::~CFrameImage() { Clear(); }
+
+namespace {
+constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
+}
+
+BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
+    Clear();
+    m_nBitCount = depth;
+    if (!file) return FALSE;
+
+    std::uint32_t skipped = 0;
+    std::uint32_t length = 0;
+    try {
+        file->Read(&skipped, 4);
+        file->Read(&length, 4);
+    } catch (const CFileException&) {
+        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+
+    BITMAPFILEHEADER fileHeader;
+    if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return FALSE;
+    if (fileHeader.bfType != kBitmapFileType) return FALSE;
+
+    // Too short for the information header: nothing to read. Longer than what the file still
+    // holds: the read would come up short anyway, so no block is made for it.
+    if (length < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return FALSE;
+    const std::uint64_t imageBytes = length - sizeof(BITMAPFILEHEADER);
+    const std::uint64_t position = file->GetPosition();
+    const std::uint64_t fileLength = file->GetLength();
+    if (position > fileLength || imageBytes > fileLength - position) return FALSE;
+
+    std::uint8_t* block = AllocateImageBlock(static_cast<std::size_t>(imageBytes));
+    if (!block) return FALSE;
+    AdoptBlock(block, static_cast<std::size_t>(imageBytes));
+    if (file->Read(block, static_cast<UINT>(imageBytes)) != imageBytes) {
+        Clear();
+        return FALSE;
+    }
+    m_pInfo = reinterpret_cast<BITMAPINFOHEADER*>(block);
+    m_pColors = reinterpret_cast<RGBQUAD*>(block + sizeof(BITMAPINFOHEADER));
+
+    const DWORD colorCount = GetColorCount();
+    if (colorCount > 256) {
+        Clear();
+        return FALSE;
+    }
+    m_pBits = reinterpret_cast<std::uint8_t*>(m_pColors + colorCount);
+    // Refused unless the header, the colour table and every 8-bit row lie inside the record.
+    if (!RowsFit()) {
+        Clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- CBackgroundImage
+
+CBackgroundImage::~CBackgroundImage() { Clear(); }
+
+BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth) {
+    Clear();
+    m_nBitCount = depth;
+    if (depth == 8 || !bitmap) return FALSE;
+    BITMAP bm;
+    if (!bitmap->GetBitmap(&bm)) return FALSE;
+    // The bitmap must be in the display's format: its rows are drawn as they are.
+    if (bm.bmBitsPixel != depth || bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmWidth > kMaxSide ||
+        bm.bmHeight > kMaxSide || bm.bmWidthBytes <= 0)
+        return FALSE;
+
+    // Rows are stored at the image's own row size, so drawing never steps past them.
+    const std::size_t rowBytes = static_cast<std::size_t>(RowBytesAt(bm.bmWidth, depth));
+    const std::size_t bitmapRow = static_cast<std::size_t>(bm.bmWidthBytes);
+    const std::size_t height = static_cast<std::size_t>(bm.bmHeight);
+
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
+    std::uint8_t* rows = AllocateImageBlock(rowBytes * height);
+    std::uint8_t* topDown = AllocateImageBlock(bitmapRow * height);
+    if (!info || !rows || !topDown) {
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        FreeImageBlock(rows);
+        FreeImageBlock(topDown);
+        return FALSE;
+    }
+    info->biSize = sizeof(BITMAPINFOHEADER);
+    info->biWidth = bm.bmWidth;
+    info->biHeight = bm.bmHeight;
+    info->biPlanes = 1;
+    info->biBitCount = bm.bmBitsPixel;
+
+    bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), topDown);
+    const std::size_t copy = std::min(rowBytes, bitmapRow);
+    for (std::size_t k = 0; k < height; ++k)
+        std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
+    FreeImageBlock(topDown);
+
+    AdoptBlock(rows, rowBytes * height);
+    AdoptInfo(info);
+    m_pBits = rows;
+    m_pColors = nullptr;
+    m_bConverted = true;
+    return TRUE;
+}
+
+}  // namespace lumi
