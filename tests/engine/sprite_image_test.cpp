@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/ddraw_device.h"
+#include "engine/sprite_image.h"
+#include "engine_fixtures.h"
+#include "platform/core/ddraw.h"
+#include "platform/core/file.h"
+#include "platform/core/gdi.h"
+
+namespace lumi {
+namespace {
+using testing::Colour;
+using testing::EngineEnv;
+using testing::EngineEnvOptions;
+using testing::GradientFrame;
+using testing::ReadRecord;
+
+constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
+
+EngineEnvOptions Screen(PixelFormat f, int w = 640, int h = 480) {
+    EngineEnvOptions o;
+    o.width = w;
+    o.height = h;
+    o.format = f;
+    o.window = RECT{0, 0, w, h};
+    return o;
+}
+
+// Record bytes: offsets of the fields a test changes.
+constexpr std::size_t kRecordLength = 4;
+constexpr std::size_t kFileType = 8;
+constexpr std::size_t kInfo = 22;
+constexpr std::size_t kBitCount = kInfo + 14;
+constexpr std::size_t kClrUsed = kInfo + 32;
+constexpr std::size_t kWidth = kInfo + 4;
+constexpr std::size_t kHeight = kInfo + 8;
+
+void Poke32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value) { std::memcpy(&v[at], &value, 4); }
+void Poke16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t value) { std::memcpy(&v[at], &value, 2); }
+
+TEST(SpriteImage, RowSizesFollowTheDepthRoundedToFourBytes) {
+    struct Case {
+        int width, depth, bytes;
+    } cases[] = {{5, 8, 8},  {5, 16, 12}, {5, 24, 16}, {5, 32, 20}, {3, 8, 4}, {3, 16, 8},
+                 {3, 24, 12}, {3, 32, 12}, {5, 15, 0},  {5, 4, 0},  {1, 24, 4}, {4, 24, 12}};
+    for (const Case& c : cases) {
+        BITMAPINFOHEADER info;
+        info.biWidth = c.width;
+        info.biHeight = 1;
+        CSpriteImage image;
+        image.m_pInfo = &info;
+        image.m_nBitCount = c.depth;
+        EXPECT_EQ(image.GetRowBytes(), c.bytes) << c.width << " at " << c.depth;
+        EXPECT_EQ(image.GetRowBytes8(), (c.width + 3) & ~3);
+        image.m_pInfo = nullptr;
+    }
+}
+
+TEST(SpriteImage, ColourCountFromClrUsedOrTheBitCount) {
+    struct Case {
+        std::uint32_t clrUsed;
+        std::uint16_t bitCount;
+        DWORD count;
+    } cases[] = {{0, 8, 256}, {17, 8, 17}, {0, 24, 16777216}, {0, 1, 2}, {0, 4, 16}, {300, 24, 300}};
+    for (const Case& c : cases) {
+        BITMAPINFOHEADER info;
+        info.biClrUsed = c.clrUsed;
+        info.biBitCount = c.bitCount;
+        CSpriteImage image;
+        image.m_pInfo = &info;
+        EXPECT_EQ(image.GetColorCount(), c.count);
+        image.m_pInfo = nullptr;
+    }
+}
+
+TEST(FrameRecord, AWellFormedRecordBecomesAPackedPictureWithItsRowsBehindTheTable) {
+    EngineEnv env;
+    PackFrame f = GradientFrame(5, 3, 20);
+    CFrameImage frame;
+    ASSERT_TRUE(ReadRecord(env.DataFile("r.bin"), BuildFrameRecord(f), 32, frame));
+    EXPECT_EQ(frame.m_nBitCount, 32);
+    ASSERT_NE(frame.m_pInfo, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(frame.m_pInfo), frame.m_hMem);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(frame.m_pColors), frame.m_hMem + 40);
+    EXPECT_EQ(frame.m_pBits, frame.m_hMem + 40 + 20 * 4);
+    EXPECT_EQ(frame.m_pColors[3].rgbRed, 3);
+    // (0, 0) is the first pixel of the last row in memory; rows are 8 bytes at depth 8.
+    frame.m_nBitCount = 8;
+    EXPECT_EQ(frame.GetPixelAddress(0, 0), frame.m_pBits + 2 * 8);
+    EXPECT_EQ(*frame.GetPixelAddress(4, 0), 4);
+    EXPECT_EQ(*frame.GetPixelAddress(1, 2), 11);
+    EXPECT_EQ(frame.GetPixelAddress(5, 0), nullptr);
+    EXPECT_EQ(frame.GetPixelAddress(0, 3), nullptr);
+}
+
+TEST(FrameRecord, BadRecordsAreRefusedSilentlyAndLeaveTheImageEmpty) {
+    struct Case {
+        const char* name;
+        void (*spoil)(std::vector<std::uint8_t>&);
+    } cases[] = {
+        {"24 bits with no colour count", [](auto& r) { Poke16(r, kBitCount, 24); Poke32(r, kClrUsed, 0); }},
+        {"257 colours", [](auto& r) { Poke32(r, kClrUsed, 257); }},
+        {"not BM", [](auto& r) { r[kFileType] = 'B'; r[kFileType + 1] = 'A'; }},
+        {"length too short for the rows", [](auto& r) { Poke32(r, kRecordLength, static_cast<std::uint32_t>(r.size() - 8 - 1)); }},
+        {"length too short for the header", [](auto& r) { Poke32(r, kRecordLength, 14 + 39); }},
+        {"length below the file header", [](auto& r) { Poke32(r, kRecordLength, 3); }},
+        {"length past the end of the file", [](auto& r) { Poke32(r, kRecordLength, 0xFFFFFFF0u); }},
+        {"image cut short", [](auto& r) { r.resize(r.size() - 3); }},
+        {"file header cut short", [](auto& r) { r.resize(8 + 10); }},
+        {"lengths cut short", [](auto& r) { r.resize(6); }},
+        {"rows larger than the record says (height)", [](auto& r) { Poke32(r, kHeight, 4000); }},
+        {"negative height", [](auto& r) { Poke32(r, kHeight, static_cast<std::uint32_t>(-3)); }},
+        {"zero width", [](auto& r) { Poke32(r, kWidth, 0); }},
+        {"huge width", [](auto& r) { Poke32(r, kWidth, 0x7FFFFFFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineEnv env;
+        auto record = BuildFrameRecord(GradientFrame(6, 4, 16));
+        c.spoil(record);
+        CFrameImage frame;
+        EXPECT_FALSE(ReadRecord(env.DataFile("r.bin"), record, 16, frame));
+        EXPECT_EQ(frame.m_hMem, nullptr);
+        EXPECT_EQ(frame.m_pInfo, nullptr);
+        EXPECT_EQ(frame.m_pBits, nullptr);
+        EXPECT_EQ(frame.m_nBitCount, 16);
+        EXPECT_TRUE(env.backend.Messages().empty());
+    }
+}
+
+TEST(FrameRecord, AReadErrorInTheLengthsIsToldAndOneLaterIsPassedOn) {
+    EngineEnv env;
+    const std::string path = env.DataFile("r.bin");
+    WriteBytes(path, BuildFrameRecord(GradientFrame(4, 4)));
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path));
+        file.FailReadsAfter(6);  // inside the length
+        CFrameImage frame;
+        EXPECT_FALSE(frame.ReadFromPack(&file, 32));
+        ASSERT_EQ(env.backend.Messages().size(), 1u);
+        EXPECT_EQ(env.backend.Messages()[0].text, kReadFailed);
+        EXPECT_EQ(env.backend.Messages()[0].caption, "LUMIDREA");
+        EXPECT_EQ(env.backend.Messages()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path));
+        file.FailReadsAfter(30);  // inside the picture
+        CFrameImage frame;
+        EXPECT_THROW(frame.ReadFromPack(&file, 32), CFileException);
+        EXPECT_EQ(env.backend.Messages().size(), 1u);
+    }
+}
+
+TEST(FrameRecord, ReadingAgainClearsTheImageFirst) {
+    EngineEnv env;
+    CFrameImage frame;
+    ASSERT_TRUE(ReadRecord(env.DataFile("a.bin"), BuildFrameRecord(GradientFrame(4, 4)), 32, frame));
+    ASSERT_TRUE(frame.ConvertForDisplay(nullptr));
+    ASSERT_TRUE(ReadRecord(env.DataFile("b.bin"), BuildFrameRecord(GradientFrame(7, 2)), 32, frame));
+    EXPECT_EQ(frame.m_pInfo->biWidth, 7);
+    EXPECT_NE(frame.m_pColors, nullptr);
+}
+
+// A device on a screen of the format, and a frame read from a record for its depth.
+struct DrawRig {
+    DrawRig(PixelFormat format, const PackFrame& f, int w = 640, int h = 480) : env(Screen(format, w, h)) {
+        EXPECT_TRUE(dev.Create(&env.window, w, h));
+        EXPECT_TRUE(ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), dev.m_nBitsPixel, frame));
+    }
+    std::vector<std::uint8_t> Offscreen() {
+        DDSURFACEDESC d{};
+        d.dwSize = kSurfaceDescSize;
+        EXPECT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        const auto* p = static_cast<const std::uint8_t*>(d.lpSurface);
+        std::vector<std::uint8_t> out(p, p + static_cast<std::size_t>(d.lPitch) * d.dwHeight);
+        pitch = d.lPitch;
+        dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+        return out;
+    }
+    std::uint32_t Pixel(int x, int y) {
+        const auto bytes = Offscreen();
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + y * pitch + x * 4, 4);
+        return v;
+    }
+    EngineEnv env;
+    CDDrawDevice dev;
+    CFrameImage frame;
+    int pitch = 0;
+};
+
+std::uint32_t Xrgb(const RGBQUAD& q) {
+    return static_cast<std::uint32_t>(q.rgbBlue) | (q.rgbGreen << 8) | (q.rgbRed << 16) | (q.rgbReserved << 24);
+}
+
+TEST(SpriteDraw, APictureOffTheTopLeftIsClippedToTheSurface) {
+    const PackFrame f = GradientFrame(10, 10, 100);
+    DrawRig rig(PixelFormat::Xrgb32(), f);
+    ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+    const RECT area{0, 0, 640, 480};
+    const POINT pos{-3, -2};
+    rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, FALSE, FALSE);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const std::uint32_t want = (x < 7 && y < 8) ? Xrgb(f.colors[(x + 3) + (y + 2) * 10]) : 0;
+            EXPECT_EQ(rig.Pixel(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(SpriteDraw, NothingIsTouchedOutsideTheAreaTheSurfaceOrThePicture) {
+    struct Case {
+        const char* name;
+        RECT area;
+        POINT pos;
+    } cases[] = {
+        {"area misses the picture", {100, 100, 200, 200}, {10, 10}},
+        {"picture right of the surface", {0, 0, 640, 480}, {640, 0}},
+        {"picture above the surface", {0, 0, 640, 480}, {5, -10}},
+        {"empty area", {20, 20, 20, 30}, {15, 15}},
+        {"area off the surface", {-50, -50, 0, 0}, {-5, -5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRig rig(PixelFormat::Xrgb32(), GradientFrame(10, 10, 100));
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        rig.frame.Draw(rig.dev.m_pOffscreen, &c.area, &c.pos, FALSE, FALSE);
+        const auto bytes = rig.Offscreen();
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(SpriteDraw, OnlyTheAreaIsDrawnAndTheTopLeftColourIsTheKey) {
+    // Index 1 at the top-left and on a diagonal: the key; the rest index 2.
+    PackFrame f = SolidPackFrame(6, 6, {Colour(0, 0, 0), Colour(10, 20, 30), Colour(200, 100, 50)}, 2);
+    for (int i = 0; i < 6; ++i) f.pixels[i * 6 + i] = 1;
+    for (bool whereEqual : {false, true}) {
+        DrawRig rig(PixelFormat::Xrgb32(), f);
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        const RECT area{21, 10, 40, 40};  // cuts off the picture's first column
+        const POINT pos{20, 10};
+        rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, TRUE, whereEqual);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool key = x == y;
+                const bool drawn = x >= 1 && key == whereEqual;
+                const std::uint32_t want = drawn ? Xrgb(f.colors[key ? 1 : 2]) : 0;
+                EXPECT_EQ(rig.Pixel(20 + x, 10 + y), want) << whereEqual << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(Conversion, SixteenBitPixelsTakeTheSurfaceLayout) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        RGBQUAD colour;
+        std::uint16_t pixel;
+    } cases[] = {
+        {"white 5-6-5", PixelFormat::Rgb565(), Colour(255, 255, 255), 0xFFFF},
+        {"red 5-6-5", PixelFormat::Rgb565(), Colour(255, 0, 0), 0xF800},
+        {"dark 5-6-5", PixelFormat::Rgb565(), Colour(8, 4, 8), 0x0821},
+        {"red 5-5-5", PixelFormat::Rgb555(), Colour(255, 0, 0), 0x7C00},
+        {"dark 5-5-5", PixelFormat::Rgb555(), Colour(8, 8, 8), 0x0421},
+        {"blue 5-5-5", PixelFormat::Rgb555(), Colour(0, 0, 255), 0x001F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 3 pixels: the colour twice and one index past the table; rows of 8 bytes.
+        PackFrame f = SolidPackFrame(3, 2, {Colour(1, 2, 3), c.colour}, 1);
+        f.pixels[2] = 200;
+        DrawRig rig(c.format, f);
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        EXPECT_EQ(rig.frame.m_pInfo->biBitCount, 16);
+        EXPECT_EQ(rig.frame.m_pInfo->biClrUsed, 2u);
+        EXPECT_EQ(rig.frame.m_pColors, nullptr);
+        const std::uint8_t* row = rig.frame.m_pBits;
+        for (int r = 0; r < 2; ++r, row += 8) {
+            std::uint16_t v0, v2;
+            std::memcpy(&v0, row, 2);
+            std::memcpy(&v2, row + 4, 2);
+            EXPECT_EQ(v0, c.pixel);
+            EXPECT_EQ(v2, r == 1 ? 0 : c.pixel);  // the out-of-table index is black
+            EXPECT_EQ(row[6], 0);
+            EXPECT_EQ(row[7], 0);
+        }
+    }
+}
+
+TEST(Conversion, TwentyFourAndThirtyTwoBitPixelsCopyTheTableEntries) {
+    const RGBQUAD a = Colour(10, 20, 30, 0);
+    const RGBQUAD b = Colour(10, 20, 30, 7);  // differs only in the fourth byte
+    PackFrame f = SolidPackFrame(3, 1, {a, b}, 0);
+    f.pixels = {0, 1, 9};
+    {
+        DrawRig rig(PixelFormat::Bgr24(), f);
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        const std::vector<std::uint8_t> row(rig.frame.m_pBits, rig.frame.m_pBits + 12);
+        EXPECT_EQ(row, (std::vector<std::uint8_t>{30, 20, 10, 30, 20, 10, 0, 0, 0, 0, 0, 0}));
+    }
+    {
+        DrawRig rig(PixelFormat::Xrgb32(), f);
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        const std::vector<std::uint8_t> row(rig.frame.m_pBits, rig.frame.m_pBits + 12);
+        EXPECT_EQ(row, (std::vector<std::uint8_t>{30, 20, 10, 0, 30, 20, 10, 7, 0, 0, 0, 0}));
+        // As keys the two differ: keyed on a, the b pixel is drawn.
+        const RECT area{0, 0, 640, 480};
+        const POINT pos{0, 0};
+        rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, TRUE, FALSE);
+        EXPECT_EQ(rig.Pixel(0, 0), 0u);
+        EXPECT_EQ(rig.Pixel(1, 0), Xrgb(b));
+    }
+}
+
+TEST(Conversion, AtDepthEightOrAfterAFailureTheFrameStaysAsReadAndIsNotDrawnAsConverted) {
+    {
+        DrawRig rig(PixelFormat::Indexed8(), GradientFrame(4, 4));
+        std::uint8_t* bits = rig.frame.m_pBits;
+        EXPECT_FALSE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        EXPECT_EQ(rig.frame.m_pBits, bits);
+        EXPECT_NE(rig.frame.m_pColors, nullptr);
+        EXPECT_EQ(rig.frame.m_nBitCount, 8);
+    }
+    // The header, then the block cannot be had.
+    for (int okAllocations : {0, 1}) {
+        DrawRig rig(PixelFormat::Xrgb32(), GradientFrame(4, 4));
+        std::uint8_t* bits = rig.frame.m_pBits;
+        FailImageAllocations(okAllocations);
+        EXPECT_FALSE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        EXPECT_EQ(rig.frame.m_pBits, bits);
+        EXPECT_NE(rig.frame.m_pColors, nullptr);
+        EXPECT_EQ(rig.frame.m_pInfo->biBitCount, 8);
+        const RECT area{0, 0, 640, 480};
+        const POINT pos{0, 0};
+        rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, FALSE, FALSE);
+        const auto bytes = rig.Offscreen();
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v == 0; }));
+        // A later conversion works.
+        EXPECT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+    }
+    {
+        // A 16-bit conversion needs the surface's layout before it allocates anything.
+        DrawRig rig(PixelFormat::Rgb565(), GradientFrame(4, 4));
+        FailImageAllocations(0, 1);
+        TheDisplayFaults().Fail(DisplayCall::GetSurfaceDesc);
+        EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));
+        EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));  // the planned allocation failure was still due
+        EXPECT_TRUE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));
+    }
+}
+
+// A bitmap like the savers make: compatible with the window's device context.
+void MakeBitmap(CWnd* wnd, CBitmap& bm, int w, int h) {
+    CClientDC dc(wnd);
+    ASSERT_TRUE(bm.CreateCompatibleBitmap(&dc, w, h));
+    PixelBuffer& px = bm.Pixels();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px.SetPixel(x, y, static_cast<std::uint32_t>(0x10203 * (x + 1) + 0x1000 * y) & 0xFFFFFF);
+}
+
+TEST(Capture, TheBitmapRowsAreStoredBottomUpAtTheImageRowSizeAndDrawBackExactly) {
+    struct Case {
+        PixelFormat format;
+        int width;
+    } cases[] = {{PixelFormat::Xrgb32(), 5},  {PixelFormat::Bgr24(), 3}, {PixelFormat::Bgr24(), 7},
+                 {PixelFormat::Bgr24(), 8},   {PixelFormat::Rgb565(), 3}, {PixelFormat::Rgb555(), 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, width " << c.width);
+        EngineEnv env(Screen(c.format, c.width, 2));
+        CDDrawDevice dev;
+        ASSERT_TRUE(dev.Create(&env.window, c.width, 2));
+        CBitmap bm;
+        MakeBitmap(&env.window, bm, c.width, 2);
+        CBackgroundImage bg;
+        ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel));
+        EXPECT_EQ(bg.m_pInfo->biWidth, c.width);
+        EXPECT_EQ(bg.m_pInfo->biBitCount, c.format.bits);
+        EXPECT_EQ(bg.m_pColors, nullptr);
+        const int bpp = c.format.bits / 8;
+        // The bitmap's top row lies second in memory.
+        EXPECT_EQ(std::memcmp(bg.m_pBits + bg.GetRowBytes(), bm.Pixels().Row(0), c.width * bpp), 0);
+        EXPECT_EQ(std::memcmp(bg.m_pBits, bm.Pixels().Row(1), c.width * bpp), 0);
+
+        const RECT area{0, 0, c.width, 2};
+        const POINT origin{0, 0};
+        bg.Draw(dev.m_pOffscreen, &area, &origin, FALSE, FALSE);
+        dev.Present(&env.window, nullptr, nullptr);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < c.width; ++x) EXPECT_EQ(ThePlatform().Screen().GetPixel(x, y), bm.Pixels().GetPixel(x, y));
+    }
+}
+
+TEST(Capture, RefusedAtDepthEightAndForABitmapOfAnotherDepth) {
+    {
+        EngineEnv env(Screen(PixelFormat::Indexed8(), 8, 2));
+        CBitmap bm;
+        MakeBitmap(&env.window, bm, 8, 2);
+        CBackgroundImage bg;
+        EXPECT_FALSE(bg.Capture(&bm, 8));
+        EXPECT_EQ(bg.m_nBitCount, 8);
+        EXPECT_EQ(bg.m_pBits, nullptr);
+    }
+    {
+        EngineEnv env(Screen(PixelFormat::Rgb565(), 8, 2));
+        CBitmap bm;
+        MakeBitmap(&env.window, bm, 8, 2);
+        CBackgroundImage bg;
+        EXPECT_FALSE(bg.Capture(&bm, 32));
+        EXPECT_EQ(bg.m_pBits, nullptr);
+        FailImageAllocations(1);
+        EXPECT_FALSE(bg.Capture(&bm, 16));
+        EXPECT_EQ(bg.m_pBits, nullptr);
+        EXPECT_TRUE(bg.Capture(&bm, 16));
+    }
+}
+
+}  // namespace
+}  // namespace lumi
