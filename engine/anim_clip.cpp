@@ -76,6 +76,8 @@ bool ParseLoopLine(const std::string& line, std::int32_t& count) {
     return word > 0 && ReadInt(line, at, count);
 }
 
+std::int64_t s_packReadFailAfter = -1;
+
 std::string DataFolder() {
     std::string dir;
     if (CWinApp* app = AfxGetApp()) app->GetDataDir(dir);
@@ -86,6 +88,8 @@ std::string DataFolder() {
 BOOL CAnimClip::s_bDriftChosen = FALSE;
 std::int32_t CAnimClip::s_nDriftX = 0;
 std::int32_t CAnimClip::s_nDriftY = 0;
+
+void FailNextPackReadsAfter(std::int64_t bytes) { s_packReadFailAfter = bytes; }
 
 BOOL ReadNextNonEmptyLine(CStdioFile* file, std::string& line) {
     if (!file->ReadString(line)) return FALSE;
@@ -144,6 +148,10 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
+    if (s_packReadFailAfter >= 0) {
+        file.FailReadsAfter(s_packReadFailAfter);
+        s_packReadFailAfter = -1;
+    }
     auto fail = [&file](const char* message) {
         file.Close();
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
