@@ -110,6 +110,32 @@ Bytes EncodeJpeg(int width, int height, int space, const Bytes& pixels, int qual
     return result;
 }
 
+Decoded DecodeWithLibrary(const std::string& path, int outSpace) {
+    Decoded d;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw std::runtime_error("cannot open " + path);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = static_cast<J_COLOR_SPACE>(outSpace);
+    jpeg_start_decompress(&cinfo);
+    d.width = static_cast<int>(cinfo.output_width);
+    d.height = static_cast<int>(cinfo.output_height);
+    d.components = cinfo.output_components;
+    d.pixels.resize(static_cast<std::size_t>(d.width) * d.height * d.components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = d.pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * d.width * d.components;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return d;
+}
+
 Bytes GradientRgb(int width, int height) {
     Bytes b;
     for (int y = 0; y < height; ++y)

@@ -38,6 +38,13 @@ Bytes EncodeJpeg(int width, int height, int space, const Bytes& pixels, int qual
 // A picture whose colours change across it, for JPEG tests (red, green, blue per pixel).
 Bytes GradientRgb(int width, int height);
 
+// The library's own decode of a JPEG file in an output colour space, rows top first, no padding.
+struct Decoded {
+    int width = 0, height = 0, components = 0;
+    Bytes pixels;
+};
+Decoded DecodeWithLibrary(const std::string& path, int outSpace);
+
 Bytes ReadFileBytes(const std::filesystem::path& path);
 std::string TestDataPath(const std::string& relative);
 

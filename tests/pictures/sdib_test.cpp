@@ -1,0 +1,168 @@
+// Loading pictures into SDib: the choice between the BMP and JPEG roads, every message of the
+// loader with its caption and type, palettes, painting and reloading.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "picture_fixtures.h"
+#include "pictures/sdib.h"
+#include "platform/core/wnd.h"
+
+// After our headers: the library defines TRUE and FALSE as macros.
+#include <jpeglib.h>
+
+namespace lumi::test {
+namespace {
+
+constexpr UINT kInfoBox = MB_OK | MB_ICONINFORMATION;
+
+struct Box {
+    std::string caption, text;
+    UINT type;
+    friend bool operator==(const Box&, const Box&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "[" << b.caption << "|" << b.text << "|" << b.type << "]";
+}
+
+class SDibLoading : public ::testing::Test {
+protected:
+    void SetUp() override { backend.Install(); }
+    std::vector<Box> Boxes() const {
+        std::vector<Box> out;
+        for (const auto& m : backend.Messages()) out.push_back({m.caption, m.text, m.type});
+        return out;
+    }
+    HeadlessBackend backend;
+    TempFolder folder;
+    // 4 x 2, 8 bits, three colours.
+    Bytes bmp8 = BmpFile(Concat({InfoHeader(40, 4, 2, 8, 0, 3), ColourTable({{200, 0, 0}, {0, 200, 0}, {0, 0, 200}}),
+                                 Bytes{0, 1, 2, 0, 2, 1, 0, 1}}));
+    Bytes bmp24 = BmpFile(Concat({InfoHeader(40, 1, 1, 24), Bytes{10, 20, 30, 0}}));
+};
+
+TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
+    const Box notAType{"エラー", "ファイルタイプが違います", MB_OK};
+    const Box unreadable{"エラー", "読めません", MB_OK};
+    const Box tooBig{"", "DIB が大きすぎます。", kInfoBox};
+    const Box noDib{"", "DIB を読み込めません。", kInfoBox};
+    Bytes topDown = bmp8;
+    topDown[14 + 11] = 0xFF;  // height -2 (little-endian 0xFFFFFFFE)
+    topDown[14 + 8] = 0xFE;
+    topDown[14 + 9] = topDown[14 + 10] = 0xFF;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<Box> boxes;
+    };
+    const Case cases[] = {
+        {"missing file: detection and the BMP road both fail to open", folder.Path("nothing.jpg"),
+         {notAType, notAType}},
+        {"empty file", folder.Write("empty.jpg", {}), {}},
+        {"one byte", folder.Write("one.jpg", {'B'}), {}},
+        {"top-down BMP", folder.Write("topdown.bmp", topDown), {tooBig, noDib}},
+        {"BMP ending inside its header", folder.Write("cut.bmp", Bytes(bmp8.begin(), bmp8.begin() + 30)), {noDib}},
+        {"read error while detecting", "/proc/self/mem", {unreadable}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.ClearRecords();
+        SDib dib;
+        EXPECT_FALSE(dib.Load(c.path));
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_FALSE(dib.Dib());
+        EXPECT_EQ(dib.Palette(), nullptr);
+    }
+}
+
+TEST_F(SDibLoading, ReadErrorsOfTheBmpRoadAndAJpegThatCannotBeOpenedHaveTheirOwnMessages) {
+    SDib dib;
+    EXPECT_FALSE(dib.LoadBmp("/proc/self/mem"));
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"エラー", "読めません", MB_OK}}));
+    backend.ClearRecords();
+    EXPECT_FALSE(dib.LoadJpeg(folder.Path("gone.jpg")));
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"LUMIDREA", "can't open", MB_OK | MB_ICONEXCLAMATION},
+                                         {"", "JPG を読み込めません。", kInfoBox}}));
+}
+
+TEST_F(SDibLoading, OnlyTheFirstTwoBytesDecideTheRoad) {
+    const std::string jpegNamedBmp =
+        folder.Write("picture.bmp", EncodeJpeg(8, 8, JCS_RGB, GradientRgb(8, 8)));
+    const std::string bmpNamedJpg = folder.Write("picture.jpg", bmp8);
+    SDib a, b;
+    ASSERT_TRUE(a.Load(jpegNamedBmp));
+    EXPECT_EQ(a.Dib().Data()[14], 24);  // decoded: 24 bits on this 32-bit screen
+    EXPECT_EQ(a.GetFileType(jpegNamedBmp), 1);
+    ASSERT_TRUE(b.Load(bmpNamedJpg));
+    EXPECT_EQ(b.Dib().Size(), bmp8.size());
+    EXPECT_EQ(b.GetFileType(bmpNamedJpg), 0);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SDibLoading, ATwentyFourBitPictureHasNoPaletteToRealize) {
+    SDib dib;
+    ASSERT_TRUE(dib.Load(folder.Write("deep.bmp", bmp24)));
+    EXPECT_EQ(dib.Palette(), nullptr);
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, kNoWindow, 0));
+    EXPECT_EQ(dib.RealizePalette(&wnd, FALSE), 0u);
+    wnd.DestroyWindow();
+}
+
+TEST_F(SDibLoading, AnotherLoadFreesThePictureBeforeIt) {
+    SDib dib;
+    ASSERT_TRUE(dib.Load(folder.Write("a.bmp", bmp8)));
+    ASSERT_NE(dib.Palette(), nullptr);
+    ASSERT_TRUE(dib.Load(folder.Write("b.bmp", bmp24)));
+    EXPECT_EQ(dib.Dib().Size(), bmp24.size());
+    EXPECT_EQ(dib.Palette(), nullptr);
+    ASSERT_TRUE(dib.Load(folder.Path("a.bmp")));
+    EXPECT_FALSE(dib.Load(folder.Write("short.bmp", {'B'})));
+    EXPECT_FALSE(dib.Dib());
+    EXPECT_EQ(dib.Palette(), nullptr);
+}
+
+TEST_F(SDibLoading, PaintDrawsTheWholePictureAtTheOffsetAndNothingWithoutOne) {
+    SDib dib;
+    MemoryTarget t(8, 8);
+    dib.Paint(&t.Dc());  // nothing loaded
+    EXPECT_EQ(t.At(0, 0), t.Fill());
+    ASSERT_TRUE(dib.Load(folder.Write("a.bmp", bmp8)));
+    const POINT offset{3, 4};
+    dib.Paint(&t.Dc(), &offset);
+    // Top row (stored last): 2 1 0 1.
+    EXPECT_EQ(t.At(3, 4), (Rgb{0, 0, 200}));
+    EXPECT_EQ(t.At(4, 4), (Rgb{0, 200, 0}));
+    EXPECT_EQ(t.At(3, 5), (Rgb{200, 0, 0}));
+    EXPECT_EQ(t.At(2, 4), t.Fill());
+    EXPECT_EQ(t.At(7, 6), t.Fill());
+    dib.Paint(&t.Dc());
+    EXPECT_EQ(t.At(0, 0), (Rgb{0, 0, 200}));
+}
+
+TEST(SDibPalette, OnAnEightBitScreenTheRealizedPaletteShowsThePictureInItsColours) {
+    HeadlessBackend b({16, 16, PixelFormat::Indexed8()});
+    b.Install();
+    TempFolder folder;
+    const std::vector<Rgb> colours{{200, 10, 10}, {10, 200, 10}, {10, 10, 200}};
+    const std::string path = folder.Write(
+        "p.bmp", BmpFile(Concat({InfoHeader(40, 3, 1, 8, 0, 3), ColourTable(colours), Bytes{0, 1, 2, 0}})));
+    SDib dib;
+    ASSERT_TRUE(dib.Load(path));
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, kNoWindow, 0));
+    EXPECT_EQ(dib.RealizePalette(&wnd, TRUE), 3u);
+    EXPECT_EQ(dib.RealizePalette(&wnd, TRUE), 0u);  // already there
+    {
+        CClientDC dc(&wnd);
+        dib.Paint(&dc);
+    }
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(b.Screen().GetPixel(x, 0), 10u + x);
+        EXPECT_EQ(b.Screen().GetRgb(x, 0), colours[x]);
+    }
+    wnd.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace lumi::test
