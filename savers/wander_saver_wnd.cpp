@@ -1,0 +1,207 @@
+#include "savers/wander_saver_wnd.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "platform/core/gdi.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/random.h"
+#include "platform/core/rect.h"
+#include "savers/data_path.h"
+#include "savers/saver_timer.h"
+#include "savers/scene_background.h"
+
+namespace lumi {
+namespace {
+constexpr UINT_PTR kFrameTimer = 1;
+constexpr int kFrameMs = 30;
+constexpr int kConfigKeys = 46;
+constexpr int kMoveChance = 4;  // one in four choices is a move
+constexpr const char* kConfFile = "conf.lst";
+constexpr const char* kMissing = "ERR";
+constexpr std::size_t kReadBuffer = 260;
+
+struct Direction {
+    int dCol, dRow;
+};
+// Clockwise from up.
+constexpr Direction kSteps[CWanderSaverWnd::kDirections] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                                            {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+
+// The number at the start of a text as atoi reads it: blanks, one sign, digits up to the first
+// other character; no digits give 0. Values beyond int saturate instead of overflowing.
+int LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        v = v * 10 + (text[i++] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    return static_cast<int>(v);
+}
+
+std::string SceneFileName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%.2d.cfg", number);
+    return name;
+}
+
+// How many of the points 0, step, 2 step ... along one axis lie inside the screen.
+int PointsInside(const RECT& screen, int stepX, int stepY) {
+    int count = 0;
+    POINT p{0, 0};
+    while (PtInRect(&screen, p)) {
+        ++count;
+        p.x += stepX;
+        p.y += stepY;
+    }
+    return count;
+}
+}  // namespace
+
+CWanderSaverWnd::CWanderSaverWnd() = default;
+
+CWanderSaverWnd::~CWanderSaverWnd() = default;
+
+BOOL CWanderSaverWnd::Create() { return CreateSaverWindow(Background::None); }
+
+int CWanderSaverWnd::ColumnsFor(const RECT& screen) { return PointsInside(screen, kCellWidth, 0) - kColumnsTakenOff; }
+
+int CWanderSaverWnd::RowsFor(const RECT& screen) { return PointsInside(screen, 0, kCellHeight) - kRowsTakenOff; }
+
+BOOL CWanderSaverWnd::BuildGrid(const RECT& screen) {
+    m_nCols = ColumnsFor(screen);
+    if (m_nCols <= 0) return FALSE;
+    m_nRows = RowsFor(screen);
+    if (m_nRows <= 0) return FALSE;
+    m_pCellOrigins = std::make_unique<POINT[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
+    for (int i = 0; i < m_nRows; ++i)
+        for (int j = 0; j < m_nCols; ++j) m_pCellOrigins[i * m_nCols + j] = POINT{j * kCellWidth, i * kCellHeight};
+    return TRUE;
+}
+
+POINT CWanderSaverWnd::CurrentCellOrigin() const { return m_pCellOrigins[m_nRow * m_nCols + m_nCol]; }
+
+BOOL CWanderSaverWnd::CanMove(int direction) const {
+    const bool up = m_nRow > 0;
+    const bool down = m_nRow < m_nRows - 1;
+    const bool left = m_nCol > 0;
+    const bool right = m_nCol < m_nCols - 1;
+    switch (direction) {
+        case 0: return up;
+        case 1: return up && right;
+        case 2: return right;
+        case 3: return right && down;
+        case 4: return down;
+        case 5: return down && left;
+        case 6: return left;
+        case 7: return left && up;
+        default: return FALSE;
+    }
+}
+
+int CWanderSaverWnd::ReadSceneNumber(const char* section, int key) const {
+    const std::string value =
+        GetPrivateProfileString(section, std::to_string(key), kMissing, DataFilePath(kConfFile), kReadBuffer);
+    return value == kMissing ? 0 : LeadingNumber(value);
+}
+
+int CWanderSaverWnd::ConfigScene() { return ReadSceneNumber("CONFIG", Rand() % m_nConfigKeys); }
+
+int CWanderSaverWnd::MoveToNeighbour() {
+    bool anyAllowed = false;
+    for (int d = 0; d < kDirections; ++d) anyAllowed = anyAllowed || CanMove(d);
+    // A grid of one cell has no neighbour: the figure stays and plays a scene of its cell.
+    if (!anyAllowed) return ConfigScene();
+
+    int d;
+    do {
+        d = Rand() % kDirections;
+    } while (!CanMove(d));
+    m_nCol += kSteps[d].dCol;
+    m_nRow += kSteps[d].dRow;
+    if (m_nCol < 0) m_nCol = 0;
+    if (m_nCol > m_nCols - 1) m_nCol = m_nCols - 1;
+    if (m_nRow < 0) m_nRow = 0;
+    if (m_nRow > m_nRows - 1) m_nRow = m_nRows - 1;
+    return ReadSceneNumber("MOVE", d);
+}
+
+int CWanderSaverWnd::ChooseNextScene() {
+    if (Rand() % kMoveChance == 0) return MoveToNeighbour();
+    return ConfigScene();
+}
+
+void CWanderSaverWnd::Fail() {
+    m_pScene.reset();
+    ExitProcess(-1);
+}
+
+int CWanderSaverWnd::OnCreate() {
+    if (CSaverWnd::OnCreate() == -1) return -1;
+    SeedRandomFromTime();
+    m_rcScreen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+
+    m_pScene = std::make_unique<CAnimScene>();
+    if (!m_pScene->Create(this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+    // Nothing has been drawn in the window yet and its class erases nothing: the copy is the desktop.
+    if (!SetScreenCopyBackground(*m_pScene, this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+    if (!BuildGrid(m_rcScreen)) Fail();
+
+    m_nCol = Rand() % m_nCols;
+    m_nRow = Rand() % m_nRows;
+    m_nConfigKeys = kConfigKeys;
+
+    // The scene is placed where the figure stands before a move.
+    const POINT offset = CurrentCellOrigin();
+    const int n = ChooseNextScene();  // a failed lookup asks for 00.cfg here
+    m_pScene->LoadMotion(DataFilePath(SceneFileName(n)), &offset);
+    m_pScene->Compose(nullptr);
+
+    m_nFrameMs = kFrameMs;
+    StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer);
+    return 0;
+}
+
+void CWanderSaverWnd::OnTimer(UINT_PTR) {
+    RECT area = m_pScene->Advance();
+    IntersectRect(&area, &area, &m_rcScreen);
+    m_pScene->Compose(&area);
+    const POINT cellOrigin = CurrentCellOrigin();
+    m_pScene->Present(this, &area, &cellOrigin);
+    if (!m_pScene->IsFinished()) return;
+
+    const POINT offset = CurrentCellOrigin();
+    int n = ChooseNextScene();
+    if (n == 0) n = 1;
+    const std::string path = DataFilePath(SceneFileName(n));
+    StopSaverTimer(this, kFrameTimer, m_bFrameTimer);
+    if (m_pScene->LoadMotion(path, &offset)) {
+        m_pScene->Compose(&m_rcScreen);
+        const POINT origin{0, 0};
+        m_pScene->Present(this, &m_rcScreen, &origin);
+    }
+    // Also after a failed load: a scene without clips is finished, so the next tick chooses again.
+    StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer);
+}
+
+void CWanderSaverWnd::OnPaint() {
+    CPaintDC dc(this);
+    const POINT origin{0, 0};
+    if (m_pScene) m_pScene->Present(this, nullptr, &origin);
+}
+
+void CWanderSaverWnd::OnDestroy() {
+    CSaverWnd::OnDestroy();
+    m_pCellOrigins.reset();
+    m_pScene.reset();
+    StopSaverTimer(this, kFrameTimer, m_bFrameTimer);
+}
+
+}  // namespace lumi

@@ -1,0 +1,158 @@
+#include "saver_fixtures.h"
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/ui/saver_wnd.h"
+#include "engine/anim_clip.h"
+#include "platform/core/random.h"
+
+namespace lumi::test {
+namespace fs = std::filesystem;
+
+namespace {
+RGBQUAD Quad(Rgb c) { return RGBQUAD{c.b, c.g, c.r, 0}; }
+
+// Index 0 is the key colour, put in the top-left pixel; index 1 fills the rest.
+PackFrame KeyedFrame(int width, int height, Rgb colour) {
+    PackFrame f = SolidPackFrame(width, height, {Quad(Rgb{1, 2, 3}), Quad(colour)}, 1);
+    f.pixels[0] = 0;
+    return f;
+}
+}  // namespace
+
+Installation::Installation() {
+    std::string pattern = (fs::temp_directory_path() / "lumidrea-savers-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    m_root = pattern + "/";
+    fs::create_directory(m_root + "dat");
+}
+
+Installation::~Installation() {
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+}
+
+std::string Installation::DataPath(const std::string& name) const { return m_root + "dat/" + name; }
+
+void Installation::Remove(const std::string& name) const { fs::remove(DataPath(name)); }
+
+void Installation::WriteSpritePack(const std::string& name, int width, int height, Rgb colour) const {
+    if (!WriteFramePack(DataPath(name), {KeyedFrame(width, height, colour)})) throw std::runtime_error(name);
+}
+
+void Installation::WriteTwoFramePack(const std::string& name, int width, int height, Rgb first, Rgb second) const {
+    if (!WriteFramePack(DataPath(name), {KeyedFrame(width, height, first), KeyedFrame(width, height, second)}))
+        throw std::runtime_error(name);
+}
+
+void Installation::WriteScene(const std::string& name, const MotionConfigSpec& spec) const {
+    if (!WriteMotionConfig(DataPath(name), spec)) throw std::runtime_error(name);
+}
+
+void Installation::WriteText(const std::string& name, const std::string& text) const {
+    if (!lumi::WriteText(DataPath(name), text)) throw std::runtime_error(name);
+}
+
+void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb colour) const {
+    FILE* out = std::fopen(DataPath(name).c_str(), "wb");
+    if (!out) throw std::runtime_error(name);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[x * 3] = colour.r;
+        row[x * 3 + 1] = colour.g;
+        row[x * 3 + 2] = colour.b;
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+}
+
+MotionStepSpec Step(int frame, int x, int y, int mark, int hold) { return MotionStepSpec{frame, x, y, mark, hold}; }
+
+MotionClipSpec Clip(const std::string& pack, std::vector<MotionStepSpec> steps, bool loop, bool drift) {
+    MotionClipSpec c;
+    c.pack = pack;
+    c.loop = loop;
+    c.drift = drift;
+    for (const MotionStepSpec& s : steps) c.items.emplace_back(s);
+    return c;
+}
+
+MotionConfigSpec Scene(std::vector<MotionClipSpec> clips) {
+    MotionConfigSpec s;
+    s.clips = std::move(clips);
+    return s;
+}
+
+int PlayingMark(const CAnimScene& scene) {
+    if (scene.m_clips.empty() || scene.m_clips.front()->m_steps.empty()) return -1;
+    return scene.m_clips.front()->m_steps.front()->m_nAux;
+}
+
+POINT FirstStepAt(const CAnimScene& scene) {
+    if (scene.m_clips.empty() || scene.m_clips.front()->m_steps.empty()) return POINT{-99999, -99999};
+    const CMotionStep& s = *scene.m_clips.front()->m_steps.front();
+    return POINT{s.m_x, s.m_y};
+}
+
+void StartFreshProcess() {
+    CSaverWnd::ResetMovementTest();
+    CAnimClip::s_bDriftChosen = FALSE;
+    CAnimClip::s_nDriftX = 0;
+    CAnimClip::s_nDriftY = 0;
+    SRand(1);
+}
+
+SaverRun::SaverRun(int mode, const Installation& installation, int width, int height, PixelFormat format) {
+    StartFreshProcess();
+    HeadlessBackend::Options o;
+    o.width = width;
+    o.height = height;
+    o.format = format;
+    m_backend = std::make_unique<HeadlessBackend>(o);
+    m_backend->Install();
+    m_backend->MemorySettings().WriteInt("SaverNum", mode);
+    m_backend->MemorySettings().SetString("AppDir", installation.Root());
+    m_app = std::make_unique<CSaverApp>();
+}
+
+SaverRun::~SaverRun() = default;
+
+int SaverRun::Run(std::int64_t untilMs) {
+    m_backend->RunUntil(untilMs);
+    return m_backend->RunProgram([this] { return m_app->Run({"lumidrea", "/s"}); });
+}
+
+std::vector<HeadlessBackend::PresentRecord> SaverRun::Presents() const {
+    std::vector<HeadlessBackend::PresentRecord> out;
+    for (const auto& u : m_backend->Updates())
+        if (u.kind == ScreenUpdate::Present) out.push_back(u);
+    return out;
+}
+
+bool Near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+}  // namespace lumi::test
