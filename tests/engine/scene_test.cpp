@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/anim_scene.h"
+#include "engine_fixtures.h"
+#include "platform/core/ddraw.h"
+#include "platform/core/file.h"
+#include "platform/core/gdi.h"
+#include "platform/core/rect.h"
+
+namespace lumi {
+namespace {
+using testing::Colour;
+using testing::EngineEnv;
+using testing::EngineEnvOptions;
+
+constexpr char kWrongType[] = "ファイルタイプが違います";
+constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
+constexpr std::uint32_t kBackground = 0x203040;
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kBlue = 0x0000FF;
+
+// A scene on a 32-bit 640 x 480 screen with a solid background, and packs in its data folder:
+// walk.dat (three 10 x 10 frames: red, green, blue on a black key corner) and drift.dat.
+struct SceneRig {
+    explicit SceneRig(PixelFormat format = PixelFormat::Xrgb32(), bool background = true, bool expectBackground = true)
+        : env([&] {
+              EngineEnvOptions o;
+              o.format = format;
+              return o;
+          }()) {
+        const std::vector<RGBQUAD> colours{Colour(0, 0, 0), Colour(255, 0, 0), Colour(0, 255, 0), Colour(0, 0, 255)};
+        std::vector<PackFrame> frames;
+        for (std::uint8_t c = 1; c <= 3; ++c) {
+            PackFrame f = SolidPackFrame(10, 10, colours, c);
+            f.pixels[0] = 0;  // the key: black, transparent
+            frames.push_back(f);
+        }
+        EXPECT_TRUE(WriteFramePack(env.DataFile("walk.dat"), frames));
+        EXPECT_TRUE(WriteFramePack(env.DataFile("drift.dat"), {SolidPackFrame(10, 10, colours, 2)}));
+        EXPECT_TRUE(scene.Create(&env.window, 640, 480));
+        if (background) {
+            CClientDC dc(&env.window);
+            EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 640, 480));
+            bitmap.Pixels().Fill(0, 0, 640, 480, kBackground);
+            backgroundSet = scene.SetBackground(&bitmap);
+            EXPECT_EQ(backgroundSet != FALSE, expectBackground);
+        }
+    }
+    BOOL Load(const std::string& text, const POINT* offset = nullptr) {
+        WriteText(env.DataFile("scene.cfg"), text);
+        return scene.LoadMotion(env.DataFile("scene.cfg"), offset);
+    }
+    BOOL Load(const MotionConfigSpec& spec, const POINT* offset = nullptr) { return Load(BuildMotionConfig(spec), offset); }
+    std::uint32_t Offscreen(int x, int y) {
+        DDSURFACEDESC d{};
+        d.dwSize = kSurfaceDescSize;
+        EXPECT_EQ(scene.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        std::uint32_t v;
+        std::memcpy(&v, static_cast<std::uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
+        scene.m_pOffscreen->m_pSurface->Unlock(nullptr);
+        return v;
+    }
+    void FillOffscreen(std::uint8_t byte) {
+        DDSURFACEDESC d{};
+        d.dwSize = kSurfaceDescSize;
+        ASSERT_EQ(scene.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        std::memset(d.lpSurface, byte, static_cast<std::size_t>(d.lPitch) * d.dwHeight);
+        scene.m_pOffscreen->m_pSurface->Unlock(nullptr);
+    }
+    EngineEnv env;
+    CAnimScene scene;
+    CBitmap bitmap;
+    BOOL backgroundSet = FALSE;
+};
+
+MotionClipSpec Clip(const std::string& pack, bool loop, std::vector<std::variant<MotionStepSpec, MotionLoopBlock>> items,
+                    bool drift = false) {
+    MotionClipSpec c;
+    c.pack = pack;
+    c.loop = loop;
+    c.drift = drift;
+    c.items = std::move(items);
+    return c;
+}
+
+// The example scene: a clip played once (6 steps in a LOOP block, then one of 10 ticks) and a
+// looping drifting one.
+MotionClipSpec Once() {
+    return Clip("walk.dat", false,
+                {MotionLoopBlock{3, {MotionStepSpec{1, 0, 0, 0, 4}, MotionStepSpec{2, 0, 0, 0, 4}}}, MotionStepSpec{3, 0, 0, 0, 10}});
+}
+MotionClipSpec Drifting() { return Clip("drift.dat", true, {MotionStepSpec{1, -300, -400, 0, 1}}, true); }
+
+TEST(Scene, TheLastClipDecidesWhenTheSceneIsFinished) {
+    struct Case {
+        const char* name;
+        std::vector<MotionClipSpec> clips;
+        int finishesAt;  // tick, or 0 for never
+    } cases[] = {
+        {"once, then looping: never", {Once(), Drifting()}, 0},
+        {"looping, then once: after the 34th tick", {Drifting(), Once()}, 34},
+        {"once alone", {Once()}, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        MotionConfigSpec spec;
+        spec.clips = c.clips;
+        ASSERT_TRUE(rig.Load(spec));
+        ASSERT_EQ(rig.scene.m_clips.size(), c.clips.size());
+        for (int tick = 1; tick <= 60; ++tick) {
+            rig.scene.Advance();
+            EXPECT_EQ(rig.scene.IsFinished() != FALSE, c.finishesAt && tick >= c.finishesAt) << "tick " << tick;
+        }
+    }
+}
+
+TEST(Scene, TheExampleFileReadsAsTwoClipsInFileOrder) {
+    SceneRig rig;
+    const char* text =
+        "ReelComposer Motion Config File\r\n"
+        "any text\r\n"
+        "\r\n"
+        "walk.dat\r\n"
+        "loop = 0\r\n"
+        "LOOP 3\r\n"
+        "1 0 0 0 4\r\n"
+        "2 0 0 0 4\r\n"
+        "LOOPEND\r\n"
+        "3 0 0 0 10\r\n"
+        "\r\n"
+        "drift.dat,1\r\n"
+        "loop = 1\r\n"
+        "1 -300 -400 0 1";
+    const POINT offset{5, 6};
+    ASSERT_TRUE(rig.Load(text, &offset));
+    ASSERT_EQ(rig.scene.m_clips.size(), 2u);
+    EXPECT_EQ(rig.scene.m_clips[0]->m_nSteps, 7);
+    EXPECT_FALSE(rig.scene.m_clips[0]->m_bDrift);
+    EXPECT_TRUE(rig.scene.m_clips[1]->m_bDrift);
+    EXPECT_TRUE(rig.scene.m_clips[1]->m_bLoop);
+    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0]->m_x, -295);
+    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0]->m_y, -394);
+    // Frames are prepared for the display.
+    EXPECT_EQ(rig.scene.m_clips[0]->FindFrame(1)->m_pColors, nullptr);
+    EXPECT_TRUE(rig.env.backend.Messages().empty());
+}
+
+TEST(Scene, FilesThatLoseASectionLackAPreambleOrHaveAWrongHeader) {
+    const std::string header = "ReelComposer Motion Config File\n";
+    const std::string one = "walk.dat\nloop = 1\n1 0 0 0 1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        BOOL result;
+        std::size_t clips;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"header with a trailing blank", "ReelComposer Motion Config File \npre\n\n" + one, FALSE, 0, {kWrongType}},
+        {"header in another case", "reelcomposer motion config file\npre\n\n" + one, FALSE, 0, {kWrongType}},
+        {"an empty file", "", FALSE, 0, {kWrongType}},
+        {"header and empty lines only", header + "\n\n\n", TRUE, 0, {}},
+        {"header only", header, TRUE, 0, {}},
+        {"second section names a missing pack", header + "pre\n\n" + one + "\nnone.dat\nloop = 0\n1 0 0 0 1\n", TRUE, 1, {}},
+        {"a bad section ends the list", header + "pre\n\n" + one + "\nwalk.dat\nloop = 2\n\n" + one, TRUE, 1, {}},
+        {"without a preamble line", header + "\n" + one, TRUE, 0, {}},
+        {"three sections", header + "pre\n" + one + "\n" + one + "\n\n\n" + one, TRUE, 3, {}},
+        {"a clip without steps stays in the list", header + "pre\nwalk.dat\nloop = 0\n\n" + one, TRUE, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        // Clips of an earlier file are replaced in every case.
+        ASSERT_TRUE(rig.Load(header + "pre\n" + one + "\n" + one));
+        ASSERT_EQ(rig.scene.m_clips.size(), 2u);
+        CBackgroundImage* background = rig.scene.m_pBackground;
+        EXPECT_EQ(rig.Load(c.text), c.result);
+        EXPECT_EQ(rig.scene.m_clips.size(), c.clips);
+        EXPECT_EQ(rig.env.MessageTexts(), c.messages);
+        EXPECT_EQ(rig.scene.m_pBackground, background);
+    }
+}
+
+TEST(Scene, AMissingFileRemovesTheClipsAndComposeThenDrawsTheBackgroundAlone) {
+    SceneRig rig;
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 100, 100, 0, 1}})};
+    ASSERT_TRUE(rig.Load(spec));
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(105, 105), kRed);
+    EXPECT_FALSE(rig.scene.LoadMotion(rig.env.DataFile("nothing.cfg"), nullptr));
+    EXPECT_TRUE(rig.scene.m_clips.empty());
+    EXPECT_TRUE(rig.env.backend.Messages().empty());
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(105, 105), kBackground);
+    EXPECT_EQ(rig.scene.Advance(), RECT{});
+    EXPECT_TRUE(rig.scene.IsFinished());
+}
+
+TEST(Scene, ComposeRedrawsTheAreaOnlyWithLaterClipsOverEarlierOnes) {
+    SceneRig rig;
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 100, 100, 0, 1}}),
+                  Clip("walk.dat", true, {MotionStepSpec{3, 105, 105, 0, 1}})};
+    ASSERT_TRUE(rig.Load(spec));
+    rig.FillOffscreen(0x11);
+    const RECT area{102, 102, 112, 108};
+    rig.scene.Compose(&area);
+    for (int y = 95; y < 120; ++y)
+        for (int x = 95; x < 120; ++x) {
+            std::uint32_t want = 0x11111111;
+            if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
+                want = kBackground;
+                if (x < 110 && y < 110) want = kRed;
+                if (x >= 105 && y >= 105 && !(x == 105 && y == 105)) want = kBlue;  // its key corner lets red through
+                if (x == 105 && y == 105) want = kRed;
+            }
+            EXPECT_EQ(rig.Offscreen(x, y), want) << x << "," << y;
+        }
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(0, 0), kBackground);
+    EXPECT_EQ(rig.Offscreen(639, 479), kBackground);
+    EXPECT_EQ(rig.Offscreen(100, 100), kBackground);  // the key corner of the red frame
+    EXPECT_EQ(rig.Offscreen(101, 100), kRed);
+}
+
+TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
+    SceneRig rig;
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 0, 0, 0, 1}, MotionStepSpec{2, 200, 10, 0, 1}}),
+                  Clip("drift.dat", true, {MotionStepSpec{1, 30, -300, 0, 1}}, true)};
+    ASSERT_TRUE(rig.Load(spec));
+    CAnimClip::s_bDriftChosen = TRUE;
+    CAnimClip::s_nDriftX = 20;
+    CAnimClip::s_nDriftY = -7;
+    // Tick 1: (0,0)-(10,10) to (200,10)-(210,20); the drifting clip turns at x 40: (30,-300) to (10,-307).
+    EXPECT_EQ(rig.scene.Advance(), (RECT{0, -307, 210, 20}));
+    EXPECT_TRUE(rig.scene.m_bBounced);
+    EXPECT_EQ(rig.scene.Advance(), (RECT{-10, -314, 210, 20}));
+    EXPECT_FALSE(rig.scene.m_bBounced);
+}
+
+TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
+    {
+        SceneRig rig;
+        MotionConfigSpec spec;
+        spec.clips = {Once()};
+        ASSERT_TRUE(rig.Load(spec));
+        rig.scene.Release();
+        EXPECT_FALSE(rig.scene.SetBackground(&rig.bitmap));
+        EXPECT_TRUE(rig.scene.m_clips.empty());
+        EXPECT_EQ(rig.scene.m_pBackground, nullptr);
+        // Without a device nothing is loaded either.
+        EXPECT_FALSE(rig.Load(spec));
+        EXPECT_TRUE(rig.scene.m_clips.empty());
+    }
+    {
+        SceneRig rig(PixelFormat::Indexed8(), true, false);
+        EXPECT_EQ(rig.scene.m_nBitsPixel, 8);
+        EXPECT_FALSE(rig.backgroundSet);
+        EXPECT_EQ(rig.scene.m_pBackground, nullptr);
+    }
+}
+
+TEST(Scene, WithoutABackgroundTheClipsLoadButAreNotPreparedNorDrawn) {
+    SceneRig rig(PixelFormat::Xrgb32(), false);
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 0, 0, 0, 1}})};
+    EXPECT_FALSE(rig.Load(spec));
+    ASSERT_EQ(rig.scene.m_clips.size(), 1u);
+    EXPECT_NE(rig.scene.m_clips[0]->FindFrame(1)->m_pColors, nullptr);
+    rig.FillOffscreen(0x11);
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(5, 5), 0x11111111u);
+}
+
+TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
+    SceneRig rig;
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{2, 50, 50, 0, 1}})};
+    // Reading takes one block per frame (3), converting a header and a block per frame: the
+    // second frame's new header cannot be had.
+    FailImageAllocations(3 + 2);
+    EXPECT_FALSE(rig.Load(spec));
+    FailImageAllocations(-1, 0);
+    ASSERT_EQ(rig.scene.m_clips.size(), 1u);
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(55, 55), kBackground);
+}
+
+TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
+    SceneRig rig;
+    WriteText(rig.env.DataFile("s.cfg"), "walk.dat\nloop = 1\n1 0 0 0 1\n2 0 0 0 1\n");
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(rig.env.DataFile("s.cfg")));
+    file.FailReadsAfter(25);
+    EXPECT_EQ(rig.scene.LoadClip(&file, nullptr), nullptr);
+    EXPECT_EQ(rig.env.MessageTexts(), (std::vector<std::string>{kReadFailed}));
+}
+
+TEST(Scene, OneTickOnTheScreenMovesTheFrameAndRestoresTheBackgroundBehindIt) {
+    SceneRig rig;
+    MotionConfigSpec spec;
+    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 10, 10, 0, 1}, MotionStepSpec{2, 15, 12, 0, 1}})};
+    ASSERT_TRUE(rig.Load(spec));
+    rig.scene.Compose(nullptr);
+    rig.scene.Present(&rig.env.window, nullptr, nullptr);
+    EXPECT_EQ(testing::ScreenPixel(11, 11), kRed);
+    rig.env.backend.ClearRecords();
+
+    RECT changed = rig.scene.Advance();
+    EXPECT_EQ(changed, (RECT{10, 10, 25, 22}));
+    const RECT screen{0, 0, 640, 480};
+    IntersectRect(&changed, &changed, &screen);
+    rig.scene.Compose(&changed);
+    rig.scene.Present(&rig.env.window, &changed, nullptr);
+    EXPECT_EQ(testing::ScreenPixel(11, 11), kBackground);
+    EXPECT_EQ(testing::ScreenPixel(16, 13), kGreen);
+    EXPECT_EQ(testing::ScreenPixel(15, 12), kBackground);  // the key corner
+    ASSERT_EQ(rig.env.backend.Updates().size(), 1u);
+    EXPECT_EQ(rig.env.backend.Updates()[0].area, std::optional<RECT>(changed));
+}
+
+TEST(Scene, SixteenAndTwentyFourBitDisplaysShowTheSameColours) {
+    for (PixelFormat f : {PixelFormat::Rgb565(), PixelFormat::Rgb555(), PixelFormat::Bgr24()}) {
+        SCOPED_TRACE(f.bits);
+        SceneRig rig(f);
+        MotionConfigSpec spec;
+        spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 10, 10, 0, 1}}),
+                      Clip("drift.dat", true, {MotionStepSpec{1, 30, 30, 0, 1}}, true)};
+        ASSERT_TRUE(rig.Load(spec));
+        rig.scene.Compose(nullptr);
+        rig.scene.Present(&rig.env.window, nullptr, nullptr);
+        const PixelBuffer& s = ThePlatform().Screen();
+        EXPECT_EQ(s.GetRgb(12, 12), (Rgb{255, 0, 0}));
+        EXPECT_EQ(s.GetRgb(10, 10), s.GetRgb(0, 0));   // the key corner shows the background
+        EXPECT_EQ(s.GetRgb(32, 32), (Rgb{0, 255, 0}));  // a stencil of one colour draws it all
+    }
+}
+
+}  // namespace
+}  // namespace lumi
