@@ -79,7 +79,7 @@ std::vector<std::uint8_t> BuildFramePack(const std::vector<PackFrame>& frames, s
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
     return std::fclose(fp) == 0 && ok;
 }
 
