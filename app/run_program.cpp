@@ -1,16 +1,24 @@
 #include "app/run_program.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "app/saver_app.h"
 #include "platform/core/settings_store.h"
 #include "platform/headless/headless_backend.h"
+#ifdef LUMIDREA_HAVE_DESKTOP
+#include "platform/desktop/desktop_backend.h"
+#include "platform/desktop/hack_options.h"
+#endif
 
 namespace lumi {
+namespace {
 
-// Until a desktop backend is built in, the program runs on the simulated screen for ten
-// simulated seconds and reports what it would have shown.
-int RunLumidrea(const std::vector<std::string>& args) {
+// Without a display the program runs on the simulated screen for ten simulated seconds and
+// reports what it would have shown.
+int RunHeadless(const std::vector<std::string>& args) {
     HeadlessBackend backend;
     IniSettingsStore settings(IniSettingsStore::DefaultPath());
     backend.UseSettings(&settings);
@@ -19,9 +27,69 @@ int RunLumidrea(const std::vector<std::string>& args) {
         std::fprintf(stderr, "[%s] %s\n", m.caption.c_str(), m.text.c_str());
         return 1;
     };
-    std::fprintf(stderr, "lumidrea: no display backend in this build; running on the simulated screen\n");
     CSaverApp app;
     return backend.RunProgram([&] { return app.Run(args); });
+}
+
+#ifdef LUMIDREA_HAVE_DESKTOP
+// On an X11 desktop. Returns nothing when the display cannot be used (the caller falls back).
+std::optional<int> RunOnDesktop(const std::vector<std::string>& args) {
+    // The xscreensaver arguments are looked at before the Windows switch.
+    const HackOptions hack = ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+    for (const std::string& w : hack.warnings) std::fprintf(stderr, "lumidrea: %s\n", w.c_str());
+
+    DesktopBackend::Options options;
+    options.hack = hack.active;
+    options.hackWindow = hack.window;
+    std::string error;
+    std::unique_ptr<DesktopBackend> backend = DesktopBackend::Open(options, error);
+    if (!backend) {
+        std::fprintf(stderr, "lumidrea: %s\n", error.c_str());
+        if (hack.active) return 1;  // a hack without its window has nothing to fall back to
+        return std::nullopt;
+    }
+
+    IniSettingsStore ini(IniSettingsStore::DefaultPath());
+    std::optional<ModeOverrideSettings> chosen;
+    if (hack.mode) chosen.emplace(ini, *hack.mode);
+    backend->UseSettings(chosen ? static_cast<SettingsStore*>(&*chosen) : &ini);
+    backend->Install();
+
+    std::vector<std::string> appArgs = args;
+    if (hack.active) {
+        // A hack runs the chosen saver like /s, in the daemon's window.
+        appArgs = {args.empty() ? std::string("lumidrea") : args[0], "/s"};
+    } else {
+        // A preview's host window is someone else's: the backend takes it on under its X11 id.
+        const StartupDecision d = DecideStartup(args, [] { return -1; }, [] { return -1; });
+        if (d.road == StartupDecision::Preview)
+            backend->AdoptHostWindow(static_cast<unsigned long>(static_cast<std::uint32_t>(d.hostHandle)));
+    }
+    int code = 0;
+    {
+        CSaverApp app;
+        code = app.Run(appArgs);
+        backend->CloseRemainingWindows();
+    }
+    return code;
+}
+#endif
+
+}  // namespace
+
+int RunLumidrea(const std::vector<std::string>& args) {
+#ifdef LUMIDREA_HAVE_DESKTOP
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        if (std::optional<int> code = RunOnDesktop(args)) return *code;
+        std::fputs("lumidrea: no usable display; running on the simulated screen\n", stderr);
+    } else {
+        std::fputs("lumidrea: no display (DISPLAY is not set); running on the simulated screen\n", stderr);
+    }
+#else
+    std::fputs("lumidrea: built without the desktop backend; running on the simulated screen\n", stderr);
+#endif
+    return RunHeadless(args);
 }
 
 }  // namespace lumi

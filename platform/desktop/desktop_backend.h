@@ -1,0 +1,111 @@
+// The program on a real X11 desktop: SDL2 for the full-screen window, its surface as the screen
+// and the input; GTK3 for the dialog and the message boxes; Xlib for what neither offers (the
+// desktop's picture, embedding into a host's window, xscreensaver's window). Windows, timers and
+// painting are the portable WindowManager's, on a real clock, in one loop on one thread.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/core/settings_store.h"
+#include "platform/core/window_manager.h"
+#include "platform/desktop/gtk_ui.h"
+#include "platform/desktop/sdl_window.h"
+#include "platform/desktop/termination_signals.h"
+#include "platform/desktop/x11_connection.h"
+
+namespace lumi {
+
+class DesktopBackend : public Backend {
+public:
+    struct Options {
+        // Runs as an xscreensaver hack: draws into `hackWindow` (0: the root or the daemon's
+        // virtual root), whose size is the screen's; input is the daemon's business.
+        bool hack = false;
+        unsigned long hackWindow = 0;
+    };
+
+    // Nothing, with the reason in `error`, when there is no X display to run on.
+    static std::unique_ptr<DesktopBackend> Open(const Options& options, std::string& error);
+    ~DesktopBackend() override;
+
+    void Install();
+    void UseSettings(SettingsStore* store) { m_settings = store; }
+    // The preview's host: an X11 window named by its id becomes a foreign window under that
+    // number, watched so that its end ends the preview. False when there is no such window.
+    bool AdoptHostWindow(unsigned long xWindow);
+    // Destroys the windows still open the ordinary way (the run ended without closing them).
+    void CloseRemainingWindows();
+    // Takes in what is pending (events, ends of windows, termination requests) and handles every
+    // ready message, without waiting. The loop's one round; tests and benchmarks drive it too.
+    void PumpOnce();
+    // Called after every change that reached the screen.
+    std::function<void(const RECT* area, ScreenUpdate kind)> onScreenUpdated;
+
+    bool HackMode() const { return m_options.hack; }
+    unsigned long ScreenXWindow() const;
+
+    // --- Backend
+    SIZE ScreenSize() override;
+    PixelBuffer& Screen() override;
+    void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    bool DisplayAvailable() override;
+    std::uint64_t ScreenGeneration() override { return m_generation; }
+    WindowManager& Windows() override { return m_windows; }
+    int RunMessageLoop() override;
+    void SetCursorHidden(bool hidden) override;
+    POINT GetCursorPos() override;
+    void SetCursorPos(int x, int y) override;
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+    int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) override;
+    std::int64_t Time() override;
+    [[noreturn]] void ExitProcess(int code) override;
+    SettingsStore& Settings() override { return *m_settings; }
+
+private:
+    DesktopBackend(const Options& options, std::unique_ptr<X11Connection> x);
+    bool StartVideo();
+    bool OnCreating(HWND h, HWND parent);
+    void OnDestroyed(HWND h);
+    bool OpenScreenWindow(HWND h);
+    void ShowFirstPicture(Background background);
+    void HandleEvent(const SDL_Event& e);
+    void SurfaceReplaced();
+    void HandleGoneWindows();
+    void EndOnRequest();
+    void Wait(std::optional<std::int64_t> due);
+    std::int64_t NowMs() const;
+
+    Options m_options;
+    std::unique_ptr<X11Connection> m_x;
+    TerminationSignals m_signals;
+    GtkUi m_gtk;
+    WindowManager m_windows;
+    IniSettingsStore m_defaultSettings;
+    SettingsStore* m_settings = &m_defaultSettings;
+
+    int m_video = 0;  // 0 not started, 1 running, -1 failed
+    RECT m_screenRect{};  // the primary display (or the hack's window) on the root
+    std::unique_ptr<SdlWindow> m_sdl;
+    HWND m_screenWindow = kNoWindow;   // our window that owns m_sdl
+    struct HostedChild {
+        XWindowId window;
+        HWND host;
+    };
+    std::map<HWND, HostedChild> m_children;  // our X11 children of foreign windows
+    PixelBuffer m_noPixels;               // the screen while no window surface is there
+    std::uint64_t m_generation = 1;
+    bool m_desktopDrawable = false;  // the display's format is one we draw in
+    bool m_cursorHidden = false;
+    bool m_ending = false;
+    bool m_installed = false;
+    std::int64_t m_clockStart = 0;
+};
+
+}  // namespace lumi

@@ -1,0 +1,58 @@
+// One SDL window and its window surface, used as the screen: the saver's full-screen window, or
+// a foreign window (xscreensaver's) that we draw into.
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/pixels.h"
+#include "platform/core/types.h"
+
+namespace lumi {
+
+// Our pixel format for an SDL surface format, when the engine and the drawing code can work in
+// it: 16 bits with any channel masks, 24 bits as blue, green, red bytes, 32 bits as x, r, g, b.
+std::optional<PixelFormat> DrawableFormat(const SDL_PixelFormat& format);
+
+class SdlWindow {
+public:
+    // A borderless, top-most window over `rect` of the desktop, hidden until Show.
+    static std::unique_ptr<SdlWindow> CreateFullScreen(const RECT& rect, std::string& error);
+    // Drawing into a window that belongs to someone else (named by its X11 id).
+    static std::unique_ptr<SdlWindow> CreateFrom(unsigned long xWindow, std::string& error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    Uint32 Id() const { return SDL_GetWindowID(m_window); }
+    SDL_Window* Handle() const { return m_window; }
+    unsigned long XWindow() const;
+
+    // The window surface's pixels, empty when SDL has no surface here (an 8-bit screen) or its
+    // format is not drawable. Valid until Refresh makes a new one.
+    PixelBuffer& Pixels() { return m_pixels; }
+    bool HasPixels() const { return !m_pixels.Empty(); }
+    // Why there are no pixels (for the user).
+    const std::string& SurfaceError() const { return m_surfaceError; }
+
+    // Takes the surface again after SDL dropped it. True when the picture is lost (a new size or
+    // format, or no surface now); a surface made again as it was keeps its picture.
+    bool Refresh();
+    // Shows an area of the surface (null: all of it). False when SDL dropped the surface.
+    bool Update(const RECT* area);
+    void Show();
+
+private:
+    explicit SdlWindow(SDL_Window* w) : m_window(w) {}
+    void Wrap();
+
+    SDL_Window* m_window = nullptr;
+    SDL_Surface* m_surface = nullptr;
+    void* m_surfacePixels = nullptr;
+    PixelBuffer m_pixels;
+    std::string m_surfaceError;
+};
+
+}  // namespace lumi

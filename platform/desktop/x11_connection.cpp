@@ -1,0 +1,219 @@
+#include "platform/desktop/x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace lumi {
+namespace {
+// The error handler is the process's, shared by every connection (SDL's, GTK's and ours).
+std::vector<XWindowId> s_windowErrors;
+XErrorHandler s_toolkitHandler = nullptr;
+Display* s_toolkitDisplay = nullptr;
+int s_quiet = 0;
+
+int OnXError(Display* d, XErrorEvent* e) {
+    if (s_toolkitDisplay && d == s_toolkitDisplay && s_toolkitHandler) return s_toolkitHandler(d, e);
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        // A window that went away: its owner's end, not ours. The loop decides what it means.
+        s_windowErrors.push_back(e->resourceid);
+        return 0;
+    }
+    if (s_quiet == 0) {
+        char text[160];
+        XGetErrorText(d, e->error_code, text, sizeof text);
+        std::fprintf(stderr, "lumidrea: X error: %s (request %d.%d)\n", text, e->request_code, e->minor_code);
+    }
+    return 0;
+}
+
+// Errors expected from a call (reading a window that may be unviewable) are not reported.
+struct QuietErrors {
+    Display* d;
+    explicit QuietErrors(Display* display) : d(display) { ++s_quiet; }
+    ~QuietErrors() {
+        XSync(d, False);
+        --s_quiet;
+    }
+};
+
+int LowestBit(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    const int shift = LowestBit(mask);
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::Open() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return nullptr;
+    XSetErrorHandler(OnXError);
+    return std::unique_ptr<X11Connection>(new X11Connection(d));
+}
+
+X11Connection::X11Connection(Display* d) : m_display(d) {}
+
+X11Connection::~X11Connection() {
+    if (m_invisibleCursor) XFreeCursor(m_display, m_invisibleCursor);
+    XCloseDisplay(m_display);
+}
+
+void X11Connection::ReinstallErrorHandler(Display* toolkitDisplay) {
+    XErrorHandler previous = XSetErrorHandler(OnXError);
+    if (previous != OnXError) s_toolkitHandler = previous;
+    s_toolkitDisplay = toolkitDisplay;
+}
+
+XWindowId X11Connection::Root() const { return DefaultRootWindow(m_display); }
+
+int X11Connection::ScreenDepth() const { return DefaultDepth(m_display, DefaultScreen(m_display)); }
+
+XWindowId X11Connection::VirtualRoot() {
+    const Window root = Root();
+    const Atom vroot = XInternAtom(m_display, "__SWM_VROOT", False);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XWindowId found = root;
+    if (XQueryTree(m_display, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found == root; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            QuietErrors quiet(m_display);
+            if (XGetWindowProperty(m_display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                   &after, &data) == Success &&
+                type == XA_WINDOW && items == 1 && data) {
+                found = *reinterpret_cast<Window*>(data);
+            }
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+std::optional<RECT> X11Connection::WindowRect(XWindowId w) {
+    QuietErrors quiet(m_display);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_display, w, &a)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(m_display, w, Root(), 0, 0, &x, &y, &child)) return std::nullopt;
+    return RECT{x, y, x + a.width, y + a.height};
+}
+
+POINT X11Connection::Pointer() {
+    Window rootReturn = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(m_display, Root(), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+    return POINT{rx, ry};
+}
+
+bool X11Connection::ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest) {
+    const int width = std::min(area.Width(), dest.Width());
+    const int height = std::min(area.Height(), dest.Height());
+    if (width <= 0 || height <= 0) return false;
+    XImage* image = nullptr;
+    {
+        QuietErrors quiet(m_display);
+        image = XGetImage(m_display, w, area.left, area.top, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    }
+    if (!image) return false;
+    const PixelFormat& f = dest.Format();
+    const bool sameLayout = image->byte_order == LSBFirst && image->bits_per_pixel == f.BytesPerPixel() * 8 &&
+                            f.bits != 8 && image->red_mask == f.redMask && image->green_mask == f.greenMask &&
+                            image->blue_mask == f.blueMask;
+    if (sameLayout) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * f.BytesPerPixel();
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dest.Row(y), image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line, rowBytes);
+    } else {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                dest.SetPixel(x, y, dest.MapRgb(Rgb{Channel(p, image->red_mask), Channel(p, image->green_mask),
+                                                    Channel(p, image->blue_mask)}));
+            }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+std::optional<XWindowId> X11Connection::MakeChild(XWindowId parent, const RECT& rect) {
+    if (!m_invisibleCursor) {
+        const char empty[1] = {0};
+        const Pixmap blank = XCreateBitmapFromData(m_display, Root(), empty, 1, 1);
+        XColor black{};
+        m_invisibleCursor = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
+        XFreePixmap(m_display, blank);
+    }
+    const std::size_t errorsBefore = s_windowErrors.size();
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;  // nothing is erased: the host's pixels stay
+    a.cursor = m_invisibleCursor;
+    const Window child = XCreateWindow(m_display, parent, rect.left, rect.top,
+                                       static_cast<unsigned>(std::max(1, rect.Width())),
+                                       static_cast<unsigned>(std::max(1, rect.Height())), 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixmap | CWCursor, &a);
+    XMapWindow(m_display, child);
+    XSync(m_display, False);
+    if (std::find(s_windowErrors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), s_windowErrors.end(), parent) !=
+        s_windowErrors.end())
+        return std::nullopt;
+    return child;
+}
+
+void X11Connection::DestroyWindow(XWindowId w) {
+    QuietErrors quiet(m_display);
+    XDestroyWindow(m_display, w);
+}
+
+void X11Connection::Watch(XWindowId w, bool selectEvents) {
+    if (std::find(m_watched.begin(), m_watched.end(), w) == m_watched.end()) m_watched.push_back(w);
+    if (selectEvents) {
+        XSelectInput(m_display, w, StructureNotifyMask);
+        XSync(m_display, False);
+    }
+}
+
+std::vector<XWindowId> X11Connection::TakeGone() {
+    std::vector<XWindowId> gone;
+    const auto note = [&](XWindowId w) {
+        auto it = std::find(m_watched.begin(), m_watched.end(), w);
+        if (it == m_watched.end()) return;
+        m_watched.erase(it);
+        gone.push_back(w);
+    };
+    while (XPending(m_display)) {
+        XEvent e;
+        XNextEvent(m_display, &e);
+        if (e.type == DestroyNotify) note(e.xdestroywindow.window);
+    }
+    for (XWindowId w : s_windowErrors) note(w);
+    s_windowErrors.clear();
+    return gone;
+}
+
+int X11Connection::Fd() const { return ConnectionNumber(m_display); }
+
+void X11Connection::Flush() { XFlush(m_display); }
+
+}  // namespace lumi

@@ -1,0 +1,64 @@
+// Our own connection to the X server, for what SDL does not offer: the picture under a window
+// before ours maps, a foreign window's size, a child window inside a host's window, and
+// noticing when a window we depend on goes away.
+#pragma once
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/pixels.h"
+#include "platform/core/types.h"
+
+struct _XDisplay;
+
+namespace lumi {
+
+using XWindowId = unsigned long;
+
+class X11Connection {
+public:
+    // Null when the display cannot be opened.
+    static std::unique_ptr<X11Connection> Open();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    XWindowId Root() const;
+    // Where a hack without a named window draws: the virtual root a screen saver daemon
+    // marks (__SWM_VROOT), else the root.
+    XWindowId VirtualRoot();
+    // Position (on the root) and size of a window; nothing when it does not exist.
+    std::optional<RECT> WindowRect(XWindowId w);
+    // Depth of the default screen, in bits per pixel of its visual.
+    int ScreenDepth() const;
+    POINT Pointer();
+
+    // Copies `area` of window `w` (its own coordinates) into `dest` at (0, 0), converting the
+    // pixels to dest's format. False when the window cannot be read.
+    bool ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest);
+
+    // A mapped child of `parent` at `rect` (parent's coordinates) with no background, so the
+    // parent's pixels stay, and an invisible cursor. Nothing when the parent is gone.
+    std::optional<XWindowId> MakeChild(XWindowId parent, const RECT& rect);
+    void DestroyWindow(XWindowId w);
+
+    // Windows whose end matters: destroyed (seen as an event) or named by a BadWindow or
+    // BadDrawable error on any connection of this process.
+    void Watch(XWindowId w, bool selectEvents);
+    // Handles what the server sent; returns the watched windows that went since the last call.
+    std::vector<XWindowId> TakeGone();
+    int Fd() const;
+    void Flush();
+
+    // Puts our error handler first again (a toolkit that opens its own connection replaces it);
+    // errors on `toolkitDisplay` still go to the toolkit's handler.
+    static void ReinstallErrorHandler(_XDisplay* toolkitDisplay);
+
+private:
+    explicit X11Connection(_XDisplay* d);
+    _XDisplay* m_display;
+    unsigned long m_invisibleCursor = 0;
+    std::vector<XWindowId> m_watched;
+};
+
+}  // namespace lumi

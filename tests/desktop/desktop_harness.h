@@ -1,0 +1,112 @@
+// What the desktop tests need around the program: a private Xvfb server, child processes with
+// their output and exit codes, the X tools, and reading the screen.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace lumi::testing {
+
+using namespace std::chrono_literals;
+
+// The program under test, or empty when the build did not make it.
+std::string ProgramPath();
+std::string ProbePath();
+// True when `tool` is found on PATH.
+bool HaveTool(const std::string& tool);
+
+// A child process with its standard output readable line by line.
+class Child {
+public:
+    // `env` entries replace or add variables; an empty value removes one.
+    static std::unique_ptr<Child> Start(const std::vector<std::string>& argv,
+                                        const std::map<std::string, std::string>& env,
+                                        const std::vector<std::string>& wrapper = {});
+    ~Child();  // kills the process if it still runs
+
+    pid_t Pid() const { return m_pid; }
+    // The next line of output, waiting up to `timeout`; nothing at the end or on time-out.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+    // Reads lines until one starts with `prefix`; returns it.
+    std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
+    // The exit code (a signal shows as 128 + its number); nothing when still running after `timeout`.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    bool Running();
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    // Whether a line read so far starts with `prefix`.
+    bool Said(const std::string& prefix) const;
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_buffer;
+    std::vector<std::string> m_lines;
+    std::optional<int> m_exit;
+};
+
+// An Xvfb server on a free display number, for as long as the object lives.
+class Xvfb {
+public:
+    // Nothing (and a reason) when Xvfb is missing or does not start.
+    static std::unique_ptr<Xvfb> Start(int width, int height, int depth, std::string& why);
+    ~Xvfb();
+    const std::string& Display() const { return m_display; }
+    // Environment for a program on this server (DISPLAY, a settings file, no Wayland).
+    std::map<std::string, std::string> Env(const std::string& settingsFile = {}) const;
+    // Runs an X tool (xdotool, import, ...) on this server; returns its exit code.
+    int Run(const std::vector<std::string>& argv) const;
+    // Our own connection, for making windows and reading pixels.
+    _XDisplay* X() const { return m_x; }
+
+    struct Rgb {
+        int r, g, b;
+    };
+    Rgb Pixel(int x, int y) const;  // of the root window: what the screen shows
+    std::pair<int, int> Pointer() const;
+    // A button pressed and released at once (XTEST, one request batch): the program sees both
+    // before it can react, so what it does to the pointer afterwards stays.
+    void Click(int button) const;
+    // Waits until the pixel at (x, y) shows `c` (within a tolerance per channel).
+    bool WaitForPixel(int x, int y, Rgb c, std::chrono::milliseconds timeout, int tolerance = 8) const;
+    // A top-level window filled with a colour, mapped; returns its id.
+    unsigned long MakeWindow(int x, int y, int width, int height, Rgb fill) const;
+    void DestroyWindow(unsigned long w) const;
+    // The children of a window, bottom to top.
+    std::vector<unsigned long> Children(unsigned long w) const;
+    struct Geometry {
+        int x, y, width, height;
+    };
+    std::optional<Geometry> WindowGeometry(unsigned long w) const;
+    unsigned long Root() const;
+    // Saves the screen as a PNG (for looking at after a failure).
+    void Screenshot(const std::string& path) const;
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    _XDisplay* m_x = nullptr;
+};
+
+// A fresh folder under the temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+}  // namespace lumi::testing
