@@ -44,7 +44,9 @@ TEST(DecideStartup, RoadsFromTheArguments) {
     for (const Case& c : cases) {
         const StartupDecision d = DecideStartup(c.args, [] { return -1; }, [] { return -1; });
         EXPECT_EQ(d.road, c.road) << c.args.back();
-        if (c.road == R::Preview) EXPECT_EQ(d.hostHandle, c.handle);
+        if (c.road == R::Preview) {
+            EXPECT_EQ(d.hostHandle, c.handle);
+        }
     }
 }
 
@@ -62,7 +64,9 @@ TEST(DecideStartup, ModeFromTheTwoSettings) {
         const StartupDecision d =
             DecideStartup({"x", "/s"}, [&] { return c.demo; }, [&] { return c.saver; });
         EXPECT_EQ(d.road, c.road) << c.demo << "," << c.saver;
-        if (c.road == StartupDecision::Run) EXPECT_EQ(d.mode, c.mode) << c.demo << "," << c.saver;
+        if (c.road == StartupDecision::Run) {
+            EXPECT_EQ(d.mode, c.mode) << c.demo << "," << c.saver;
+        }
     }
 }
 
