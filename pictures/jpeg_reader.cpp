@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -97,16 +98,40 @@ CJpegReader::~CJpegReader() = default;
 
 HDIB CJpegReader::Read(const std::string& path) { return m_bTrueColor ? ReadTrueColor(path) : ReadPaletted(path); }
 
-HDIB CJpegReader::ReadTrueColor(const std::string& path) { return Decode(path); }
+HDIB CJpegReader::Read(std::FILE* file) { return file ? Decode(file) : HDIB(); }
 
-HDIB CJpegReader::ReadPaletted(const std::string& path) { return Decode(path); }
-
-HDIB CJpegReader::Decode(const std::string& path) {
-    std::FILE* file = std::fopen(ResolveDataPath(path).c_str(), "rb");
+namespace {
+// Opens a picture file for the library; "can't open" when it cannot.
+std::FILE* OpenPicture(const std::string& path) {
+    // The path as given first: resolving it costs file-system look-ups that a path which
+    // opens as it stands does not need.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) file = std::fopen(ResolveDataPath(path).c_str(), "rb");
     if (!file) {
         AfxMessageBox("can't open");
-        return HDIB();
+        return nullptr;
     }
+    // The library reads in blocks of its own; a second buffer in between would only copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
+HDIB CJpegReader::ReadTrueColor(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(OpenPicture(path));
+    return file ? Decode(file.get()) : HDIB();
+}
+
+HDIB CJpegReader::ReadPaletted(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(OpenPicture(path));
+    return file ? Decode(file.get()) : HDIB();
+}
+
+HDIB CJpegReader::Decode(std::FILE* file) {
     ErrorManager errors;
     errors.owner = ActiveWindow();
     jpeg_decompress_struct cinfo{};
@@ -116,7 +141,6 @@ HDIB CJpegReader::Decode(const std::string& path) {
 
     const bool done = RunDecoder(cinfo, errors, file);
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
     if (!done) m_hDib.Free();
     if (errors.pending) std::rethrow_exception(errors.pending);
     if (errors.fatal) {
@@ -172,10 +196,24 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
                                           cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
     if (!AllocDib(rowBytes, static_cast<int>(cinfo.output_height))) return false;
 
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW target = line ? line[0] : m_pRow;
-        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
-        PutRow(target);
+    if (line) {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
+            PutRow(line[0]);
+        }
+    } else {
+        // Straight into the DIB: the library may fill several rows a call (as many as its
+        // upsampling makes at once), so it gets the address of every row, top line first.
+        const JDIMENSION height = cinfo.output_height;
+        auto rows = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                                     JPOOL_IMAGE, height * sizeof(JSAMPROW)));
+        for (JDIMENSION i = 0; i < height; ++i) rows[i] = m_pRow - static_cast<std::ptrdiff_t>(i) * m_nStride;
+        while (cinfo.output_scanline < height) {
+            const JDIMENSION first = cinfo.output_scanline;
+            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + first, height - first);
+            if (got == 0) break;
+            for (JDIMENSION i = 0; i < got; ++i) PutRow(rows[first + i]);
+        }
     }
     if (paletted) CopyColorMap(cinfo);
     jpeg_finish_decompress(&cinfo);

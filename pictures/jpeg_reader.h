@@ -24,6 +24,8 @@ public:
 
     // A new packed DIB owned by the caller, or none.
     HDIB Read(const std::string& path);
+    // The same from a stream opened by the caller, read from where it stands; not closed.
+    HDIB Read(std::FILE* file);
 
     BOOL IsTrueColor() const { return m_bTrueColor; }
     // Decoded pictures whose block would be larger than this are refused as an allocation
@@ -45,7 +47,7 @@ public:
 private:
     HDIB ReadTrueColor(const std::string& path);
     HDIB ReadPaletted(const std::string& path);
-    HDIB Decode(const std::string& path);
+    HDIB Decode(std::FILE* file);
     // The library's calls; false when the library gave up (through ErrorManager) or no block
     // could be had. Keeps no objects with destructors in its frame: the library jumps back into it.
     bool RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file);

@@ -27,15 +27,22 @@ void SDib::Unload() {
 
 BOOL SDib::Load(const std::string& path) {
     Unload();
-    switch (GetFileType(path)) {
-        case 0: return LoadBmp(path);
-        case 1: return LoadJpeg(path);
+    // One opening serves the type check and the loader: a second one costs more than small
+    // pictures take to decode.
+    CFile file;
+    switch (DetectFileType(file, path)) {
+        case 0: return file.IsOpen() ? LoadBmpFrom(file) : LoadBmp(path);
+        case 1: return LoadJpegFrom(file.Stream());
         default: return FALSE;
     }
 }
 
 int SDib::GetFileType(const std::string& path) {
     CFile file;
+    return DetectFileType(file, path);
+}
+
+int SDib::DetectFileType(CFile& file, const std::string& path) {
     if (!file.Open(path, kOpenFlags)) {
         ShowError("ファイルタイプが違います");
         return 0;
@@ -43,6 +50,7 @@ int SDib::GetFileType(const std::string& path) {
     try {
         std::uint8_t type[2];
         if (file.Read(type, 2) < 2) return -1;
+        file.Seek(0);
         return (type[0] | (type[1] << 8)) == 0x4D42 ? 0 : 1;
     } catch (const CFileException&) {
         file.Close();
@@ -59,6 +67,10 @@ BOOL SDib::LoadBmp(const std::string& path) {
         ShowError("ファイルタイプが違います");
         return FALSE;
     }
+    return LoadBmpFrom(file);
+}
+
+BOOL SDib::LoadBmpFrom(CFile& file) {
     try {
         m_hDib = DibReadBmp(file);
     } catch (const CFileException&) {
@@ -67,12 +79,7 @@ BOOL SDib::LoadBmp(const std::string& path) {
         Unload();
         return FALSE;
     }
-    InitDibData();
-    if (!m_hDib) {
-        ShowInformation("DIB を読み込めません。");
-        return FALSE;
-    }
-    return TRUE;
+    return FinishLoad("DIB を読み込めません。");
 }
 
 BOOL SDib::LoadJpeg(const std::string& path) {
@@ -81,9 +88,21 @@ BOOL SDib::LoadJpeg(const std::string& path) {
         CJpegReader reader;
         m_hDib = reader.Read(path);
     }
+    return FinishLoad("JPG を読み込めません。");
+}
+
+BOOL SDib::LoadJpegFrom(std::FILE* file) {
+    {
+        CJpegReader reader;
+        m_hDib = reader.Read(file);
+    }
+    return FinishLoad("JPG を読み込めません。");
+}
+
+BOOL SDib::FinishLoad(const char* failure) {
     InitDibData();
     if (!m_hDib) {
-        ShowInformation("JPG を読み込めません。");
+        ShowInformation(failure);
         return FALSE;
     }
     return TRUE;

@@ -1,10 +1,12 @@
 // A picture loaded from a BMP or JPEG file (told apart by the first two bytes), held as a packed
 // DIB with a palette built from its colour table, painted unscaled into a device context.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "pictures/dib.h"
+#include "platform/core/file.h"
 #include "platform/core/gdi.h"
 #include "platform/core/types.h"
 #include "platform/core/wnd.h"
@@ -40,6 +42,11 @@ public:
 
 private:
     void Unload();
+    // GetFileType on a file that stays open (at its start) for the loader that follows.
+    int DetectFileType(CFile& file, const std::string& path);
+    BOOL LoadBmpFrom(CFile& file);
+    BOOL LoadJpegFrom(std::FILE* file);
+    BOOL FinishLoad(const char* failure);
 
     HDIB m_hDib;
     std::unique_ptr<CPalette> m_pPalette;

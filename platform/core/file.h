@@ -37,6 +37,8 @@ public:
     void Seek(std::uint64_t position);
     void Close();
     bool IsOpen() const { return m_fp != nullptr; }
+    // The open file as a C stream, for readers written against one (the JPEG library).
+    std::FILE* Stream() const { return m_fp; }
     const std::string& GetFilePath() const { return m_path; }
 
     // For tests: the next reads fail after this many more bytes (negative: never).
