@@ -1,5 +1,6 @@
 #include "platform/desktop/gtk_ui.h"
 
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -225,21 +226,19 @@ int GtkUi::MessageBox(const std::string& text, const std::string& caption, UINT 
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), DefaultAnswer(type));
 
-    gtk_widget_realize(dialog);
-    GdkDisplay* display = gdk_display_get_default();
-    GdkWindow* owner = nullptr;
-    if (aboveXWindow && GDK_IS_X11_DISPLAY(display)) {
-        gdk_x11_display_error_trap_push(display);
-        owner = gdk_x11_window_foreign_new_for_display(display, aboveXWindow);
-        gdk_x11_display_error_trap_pop_ignored(display);
-        if (owner) gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
-    }
     gtk_widget_show_all(dialog);
+    GdkDisplay* display = gdk_display_get_default();
+    if (aboveXWindow && GDK_IS_X11_DISPLAY(display)) {
+        // Owned by the saver's window (not a GTK one): window managers keep it above that window.
+        gdk_x11_display_error_trap_push(display);
+        XSetTransientForHint(gdk_x11_display_get_xdisplay(display), GDK_WINDOW_XID(gtk_widget_get_window(dialog)),
+                             aboveXWindow);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
     gtk_window_present(GTK_WINDOW(dialog));
 
     const int response = RunWatched(dialog, closeAnswer, m_cancelRequested);
     gtk_widget_destroy(dialog);
-    if (owner) g_object_unref(owner);
     Pump();
     return response > 0 ? response : closeAnswer;
 }

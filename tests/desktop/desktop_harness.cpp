@@ -1,5 +1,6 @@
 #include "desktop_harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -341,6 +342,13 @@ void Xvfb::DestroyWindow(unsigned long w) const {
     XSync(m_x, False);
 }
 
+void Xvfb::MarkVirtualRoot(unsigned long w) const {
+    const Window id = w;
+    XChangeProperty(m_x, w, XInternAtom(m_x, "__SWM_VROOT", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSync(m_x, False);
+}
+
 std::vector<unsigned long> Xvfb::Children(unsigned long w) const {
     Window root = 0, parent = 0;
     Window* kids = nullptr;
@@ -357,6 +365,60 @@ std::optional<Xvfb::Geometry> Xvfb::WindowGeometry(unsigned long w) const {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(m_x, w, &a)) return std::nullopt;
     return Geometry{a.x, a.y, a.width, a.height};
+}
+
+std::string Xvfb::Title(unsigned long w) const {
+    const Atom netName = XInternAtom(m_x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(m_x, w, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
+        data && type == utf8) {
+        title.assign(reinterpret_cast<char*>(data), items);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(m_x, w, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    if (data) XFree(data);
+    return title;
+}
+
+std::optional<unsigned long> Xvfb::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const {
+    const auto end = Clock::now() + timeout;
+    while (true) {
+        for (unsigned long w : Children(Root())) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_x, w, &a) && a.map_state == IsViewable && Title(w) == title) return w;
+        }
+        if (Clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::optional<unsigned long> Xvfb::TransientFor(unsigned long w) const {
+    Window owner = 0;
+    if (!XGetTransientForHint(m_x, w, &owner) || owner == 0) return std::nullopt;
+    return owner;
+}
+
+bool Xvfb::WaitForFocus(unsigned long w, std::chrono::milliseconds timeout) const {
+    const auto end = Clock::now() + timeout;
+    while (true) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_x, &focus, &revert);
+        if (focus == w) return true;
+        for (unsigned long child : Children(w))
+            if (child == focus) return true;
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 void Xvfb::Screenshot(const std::string& path) const { Run({"import", "-window", "root", path}); }

@@ -78,6 +78,8 @@ public:
     // A top-level window filled with a colour, mapped; returns its id.
     unsigned long MakeWindow(int x, int y, int width, int height, Rgb fill) const;
     void DestroyWindow(unsigned long w) const;
+    // Marks a window as a screen saver daemon marks its own: the virtual root (__SWM_VROOT).
+    void MarkVirtualRoot(unsigned long w) const;
     // The children of a window, bottom to top.
     std::vector<unsigned long> Children(unsigned long w) const;
     struct Geometry {
@@ -85,6 +87,13 @@ public:
     };
     std::optional<Geometry> WindowGeometry(unsigned long w) const;
     unsigned long Root() const;
+    // A top-level window whose title (_NET_WM_NAME, else WM_NAME) is `title`, waiting for it.
+    std::optional<unsigned long> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const;
+    std::string Title(unsigned long w) const;
+    // The window that `w` is transient for (its owner), if any.
+    std::optional<unsigned long> TransientFor(unsigned long w) const;
+    // Waits until the keyboard focus is in window `w` (itself or one of its children).
+    bool WaitForFocus(unsigned long w, std::chrono::milliseconds timeout) const;
     // Saves the screen as a PNG (for looking at after a failure).
     void Screenshot(const std::string& path) const;
 

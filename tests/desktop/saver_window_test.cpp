@@ -168,6 +168,13 @@ TEST(DesktopMessageBox, ShowsAboveTheSaverAndAnswers) {
         if (!above) std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(above);
+    // Owned by the full-screen window, so a window manager keeps it above that and modal to it.
+    const auto owner = run.x->TransientFor(box);
+    ASSERT_TRUE(owner);
+    const auto ownerGeometry = run.x->WindowGeometry(*owner);
+    ASSERT_TRUE(ownerGeometry);
+    EXPECT_EQ(ownerGeometry->width, kWidth);
+    EXPECT_EQ(ownerGeometry->height, kHeight);
     if (const char* shots = std::getenv("LUMIDREA_SCREENSHOTS")) run.x->Screenshot(std::string(shots) + "/message-box.png");
     // While it is up, the saver's input rules wait: a key goes to the box and answers it.
     ASSERT_EQ(run.x->Run({"xdotool", "key", "Return"}), 0);
