@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/key_runs.h"
 #include "engine/pixel_copy.h"
 #include "platform/core/backend.h"
 #include "platform/core/gdi.h"
@@ -59,7 +60,7 @@ BOOL CSurface::GetPixelFormat(RGBLAYOUT* out) {
 }
 
 BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcPitch, int x, int y,
-                        const std::uint8_t* key, int depth, BOOL copyWhereEqual) {
+                        const std::uint8_t* key, int depth, BOOL copyWhereEqual, const KeyRunsWindow* runs) {
     if (!m_pSurface) return FALSE;
     DDSURFACEDESC desc{};
     desc.dwSize = kSurfaceDescSize;
@@ -93,7 +94,27 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
             } else {
                 const KeyedRowFn copyRow = KeyedRowFor(bpp);
                 const bool where = copyWhereEqual != FALSE;
-                for (int k = 0; k < h; ++k, dst += desc.lPitch, row -= srcPitch) copyRow(dst, row, w, key, where);
+                const KeyRuns* kr = runs && runs->runs && runs->runs->Matches(key, bpp) ? runs->runs : nullptr;
+                const int col = runs ? runs->col + skipX : 0;
+                if (kr && col >= 0 && col + w <= kr->width) {
+                    RunsRect rect;
+                    rect.runs = kr;
+                    rect.dst = dst;
+                    rect.dstPitch = desc.lPitch;
+                    rect.src = row;
+                    rect.srcPitch = srcPitch;
+                    rect.width = w;
+                    rect.height = h;
+                    rect.row = runs->row - skipY;
+                    rect.col = col;
+                    rect.bpp = bpp;
+                    rect.key = key;
+                    rect.whereEqual = where;
+                    rect.compare = copyRow;
+                    CopyRectByRuns(rect);
+                } else {
+                    for (int k = 0; k < h; ++k, dst += desc.lPitch, row -= srcPitch) copyRow(dst, row, w, key, where);
+                }
             }
         }
     }

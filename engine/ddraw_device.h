@@ -9,6 +9,7 @@
 namespace lumi {
 
 class CWnd;
+struct KeyRunsWindow;
 
 // The 16-bit layout of a surface, per channel in blue, green, red order (byte 3 of each group spare).
 struct RGBLAYOUT {
@@ -31,8 +32,10 @@ public:
     // Copies rows into the locked surface. src is the top row's first pixel; further rows lie
     // srcPitch bytes lower in memory. With a key, pixels equal to it are skipped (or, with
     // copyWhereEqual, only they are drawn). FALSE when the lock fails.
+    // runs: where the key lies in the picture the rows come from, found once; rows it covers
+    // are copied run by run, with the same pixels as the compare.
     BOOL CopyBits(const std::uint8_t* src, int width, int height, int srcPitch, int x, int y,
-                  const std::uint8_t* key, int depth, BOOL copyWhereEqual);
+                  const std::uint8_t* key, int depth, BOOL copyWhereEqual, const KeyRunsWindow* runs = nullptr);
     BOOL Restore();
     // Blits from src, restoring both surfaces when they were lost; a bounded number of attempts.
     BOOL BltFrom(RECT* dest, CSurface* src, RECT* srcRect, DWORD flags, DDBLTFX* fx);

@@ -156,9 +156,14 @@ __attribute__((target("avx2"))) void KeyedRowAvx2T(std::uint8_t* dst, const std:
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s);
             continue;
         }
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i out = WhereEqual ? _mm256_blendv_epi8(old, s, eq) : _mm256_blendv_epi8(s, old, eq);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+        if constexpr (Bpp == 4) {
+            const __m256i draw = WhereEqual ? eq : _mm256_xor_si256(eq, _mm256_set1_epi32(-1));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(d), draw, s);
+        } else {
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            const __m256i out = WhereEqual ? _mm256_blendv_epi8(old, s, eq) : _mm256_blendv_epi8(s, old, eq);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+        }
     }
     if (i < width) KeyedRowSse2T<Bpp, WhereEqual>(dst + i * Bpp, src + i * Bpp, width - i, key);
 }

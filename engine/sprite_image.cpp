@@ -1,11 +1,13 @@
 #include "engine/sprite_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "engine/ddraw_device.h"
+#include "engine/key_runs.h"
 #include "platform/core/app.h"
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
@@ -32,6 +34,54 @@ std::int64_t RowBytesAt(std::int64_t w, int depth) {
         default: return 0;
     }
 }
+// One row of indexes to pixels of Bpp bytes through the table, eight at a time. Alongside,
+// the row's key flags (bit x: pixel x is key-coloured): with one key index the eight indexes
+// are compared at once, otherwise each is looked up.
+template <int Bpp>
+void ConvertRow(const std::uint8_t* in, std::uint8_t* out, int width, const std::uint32_t* pixelOf,
+                const bool* isKey, int keyIndexCount, std::uint8_t keyIndex, std::uint64_t* flags) {
+    auto put = [&](int j, std::uint32_t v) { std::memcpy(out + static_cast<std::ptrdiff_t>(j) * Bpp, &v, Bpp); };
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t keys = 0x0101010101010101ULL * keyIndex;
+    std::uint64_t word = 0;
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        std::uint64_t q;
+        std::memcpy(&q, in + j, 8);
+        if constexpr (Bpp == 2) {
+            // Two pixels per store.
+            for (int k = 0; k < 8; k += 2) {
+                const std::uint32_t pair = pixelOf[(q >> (8 * k)) & 0xFF] | (pixelOf[(q >> (8 * k + 8)) & 0xFF] << 16);
+                std::memcpy(out + static_cast<std::ptrdiff_t>(j + k) * 2, &pair, 4);
+            }
+        } else {
+            for (int k = 0; k < 8; ++k) put(j + k, pixelOf[(q >> (8 * k)) & 0xFF]);
+        }
+        std::uint64_t byteFlags;
+        if (keyIndexCount == 1) {
+            const std::uint64_t x = q ^ keys;  // zero bytes: the key index
+            const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+            byteFlags = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
+        } else {
+            byteFlags = 0;
+            for (int k = 0; k < 8; ++k) byteFlags |= static_cast<std::uint64_t>(isKey[(q >> (8 * k)) & 0xFF]) << k;
+        }
+        word |= byteFlags << (j & 63);
+        if ((j & 63) == 56) {
+            flags[j >> 6] = word;
+            word = 0;
+        }
+    }
+    for (; j < width; ++j) {
+        put(j, pixelOf[in[j]]);
+        word |= static_cast<std::uint64_t>(isKey[in[j]]) << (j & 63);
+        if ((j & 63) == 63) {
+            flags[j >> 6] = word;
+            word = 0;
+        }
+    }
+    if (width & 63) flags[width >> 6] = word;
+}
 }  // namespace
 
 void FailImageAllocations(int okCount, int failCount) {
@@ -39,7 +89,7 @@ void FailImageAllocations(int okCount, int failCount) {
     s_failingAllocations = failCount;
 }
 
-std::uint8_t* AllocateImageBlock(std::size_t bytes) {
+std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed) {
     if (s_allocationsBeforeFailure >= 0) {
         if (s_allocationsBeforeFailure == 0) {
             if (s_failingAllocations > 0 && --s_failingAllocations == 0) s_allocationsBeforeFailure = -1;
@@ -47,10 +97,12 @@ std::uint8_t* AllocateImageBlock(std::size_t bytes) {
         }
         --s_allocationsBeforeFailure;
     }
-    return new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]();
+    // calloc: fresh pages come zeroed without a pass over them.
+    if (!zeroed) return static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+    return static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
 }
 
-void FreeImageBlock(std::uint8_t* block) { delete[] block; }
+void FreeImageBlock(std::uint8_t* block) { std::free(block); }
 
 // ---------------------------------------------------------------- CSpriteImage
 
@@ -69,6 +121,7 @@ void CSpriteImage::Clear() {
     m_pBits = nullptr;
     m_bOwnInfo = false;
     m_bConverted = false;
+    m_runs.reset();
 }
 
 void CSpriteImage::AdoptBlock(std::uint8_t* block, std::size_t bytes) {
@@ -131,8 +184,23 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
     if (!IntersectRect(&r, &r, &picture)) return;
     const std::uint8_t* src = GetPixelAddress(r.left - pos->x, r.top - pos->y);
     const std::uint8_t* key = useKey ? GetPixelAddress(0, 0) : nullptr;
+    KeyRunsWindow window;
+    if (key) {
+        window.runs = RunsFor(key);
+        window.row = m_pInfo->biHeight - 1 - (r.top - pos->y);
+        window.col = r.left - pos->x;
+    }
     target->CopyBits(src, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, key, m_nBitCount,
-                     copyWhereEqual);
+                     copyWhereEqual, window.runs ? &window : nullptr);
+}
+
+const KeyRuns* CSpriteImage::RunsFor(const std::uint8_t* key) {
+    const int bpp = m_nBitCount / 8;
+    if (m_runs && m_runs->Matches(key, bpp)) return m_runs.get();
+    m_runs.reset(new (std::nothrow) KeyRuns());
+    if (m_runs && !BuildKeyRuns(*m_runs, m_pBits, m_pInfo->biWidth, m_pInfo->biHeight, GetRowBytes(), bpp, key))
+        m_runs.reset();
+    return m_runs.get();
 }
 
 BOOL CSpriteImage::ConvertForDisplay(CSurface* surface) {
@@ -157,6 +225,7 @@ BOOL CSpriteImage::ConvertTo32() { return ConvertWith(32, nullptr); }
 
 BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     // A frame as read: 8-bit index rows under a colour table, all inside the block.
+    if (m_bConverted && m_nBitCount == depth) return TRUE;  // nothing left to do
     if (!m_pInfo || !m_pColors || m_bConverted || !RowsFit()) return FALSE;
     const DWORD colorCount = GetColorCount();
     if (colorCount > 256) return FALSE;
@@ -185,7 +254,8 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
 
     auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
     if (!info) return FALSE;
-    std::uint8_t* block = AllocateImageBlock(bytes);
+    // Every byte of the rows is written below (the padding with zeros), so the block need not be cleared first.
+    std::uint8_t* block = AllocateImageBlock(bytes, false);
     if (!block) {
         FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
         return FALSE;
@@ -193,28 +263,47 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     std::memcpy(info, m_pInfo, sizeof(BITMAPINFOHEADER));
     info->biBitCount = static_cast<std::uint16_t>(depth);
 
+    // The key runs come from the index rows: a pixel is key-coloured when its index gives the
+    // same pixel as the top-left one's.
+    const std::uint32_t keyPixel = pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
+    bool isKey[256];
+    std::uint8_t keyIndexes[256];
+    int keyIndexCount = 0;
+    for (int n = 0; n < 256; ++n) {
+        isKey[n] = pixelOf[n] == keyPixel;
+        if (isKey[n]) keyIndexes[keyIndexCount++] = static_cast<std::uint8_t>(n);
+    }
+    std::unique_ptr<KeyRuns> runs(new (std::nothrow) KeyRuns());
+    std::vector<std::uint64_t> flags;
+    try {
+        flags.resize(FlagWords(w));
+        if (runs) {
+            std::uint8_t keyBytes[4];
+            std::memcpy(keyBytes, &keyPixel, 4);
+            runs->Reset(w, h, depth / 8, keyBytes);
+        }
+    } catch (const std::bad_alloc&) {
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        FreeImageBlock(block);
+        return FALSE;
+    }
+
     for (std::int32_t i = 0; i < h; ++i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
         std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
+        const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
+        std::memset(out + used, 0, rowBytes - used);
         switch (depth) {
-            case 16:
-                for (std::int32_t j = 0; j < w; ++j) {
-                    const std::uint32_t v = pixelOf[in[j]];
-                    out[2 * j] = static_cast<std::uint8_t>(v);
-                    out[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
-                }
-                break;
-            case 24:
-                for (std::int32_t j = 0; j < w; ++j) {
-                    const std::uint32_t v = pixelOf[in[j]];
-                    out[3 * j] = static_cast<std::uint8_t>(v);
-                    out[3 * j + 1] = static_cast<std::uint8_t>(v >> 8);
-                    out[3 * j + 2] = static_cast<std::uint8_t>(v >> 16);
-                }
-                break;
-            default:
-                for (std::int32_t j = 0; j < w; ++j) std::memcpy(out + 4 * j, &pixelOf[in[j]], 4);
-                break;
+            case 16: ConvertRow<2>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
+            case 24: ConvertRow<3>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
+            default: ConvertRow<4>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
+        }
+        if (runs) {
+            try {
+                runs->AddRow(i, flags.data());
+            } catch (const std::bad_alloc&) {
+                runs.reset();  // drawn by the compare alone
+            }
         }
     }
 
@@ -225,6 +314,7 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     m_pColors = nullptr;
     m_nBitCount = depth;
     m_bConverted = true;
+    m_runs = std::move(runs);
     return TRUE;
 }
 

@@ -14,6 +14,7 @@ namespace lumi {
 class CBitmap;
 class CFile;
 class CSurface;
+struct KeyRuns;
 struct RGBLAYOUT;
 
 class CSpriteImage {
@@ -57,6 +58,9 @@ protected:
 
 private:
     BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
+    // The key runs of the rows at m_nBitCount for this key, found once.
+    const KeyRuns* RunsFor(const std::uint8_t* key);
+    std::unique_ptr<KeyRuns> m_runs;
 };
 
 class CFrameImage : public CSpriteImage {
@@ -73,8 +77,9 @@ public:
     BOOL Capture(CBitmap* bitmap, int depth);
 };
 
-// Zero-filled image memory. Null when it cannot be had (or a test made it fail).
-std::uint8_t* AllocateImageBlock(std::size_t bytes);
+// Image memory, zero-filled unless the caller writes every byte itself. Null when it cannot be
+// had (or a test made it fail).
+std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed = true);
 void FreeImageBlock(std::uint8_t* block);
 // Test hook: after `okCount` more allocations, the next `failCount` fail (negative okCount: none fail).
 void FailImageAllocations(int okCount, int failCount = 1);

@@ -2,7 +2,9 @@
 
 #include <random>
 
+#include "engine/key_runs.h"
 #include "engine/pixel_copy.h"
+#include "platform/core/ddraw.h"
 #include "engine_fixtures.h"
 
 namespace lumi {
@@ -125,6 +127,109 @@ TEST(KeyedRows, SurfaceCopiesAtEveryDepthMatchThePlainRuleOnOddRectangles) {
             EXPECT_EQ(std::vector<std::uint8_t>(base, base + expected.size()), expected);
             dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
         }
+    }
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST(KeyRunIndex, RowsSplitIntoAlternatingRunsKeyFirstAndShortRunsAreLeftToTheCompare) {
+    // 1-byte pixels, key 0. Rows in memory order.
+    const int width = 64;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * 4, 0);
+    for (int x = 5; x < 30; ++x) bits[x] = 7;                       // row 0: 5 key, 25 other, 34 key
+    for (int x = 0; x < width; ++x) bits[width + x] = 3;            // row 1: no key at all
+    // row 2: all key
+    for (int x = 0; x < width; x += 2) bits[3 * width + x] = 9;     // row 3: alternating pixels
+    const std::uint8_t key = 0;
+    KeyRuns runs;
+    ASSERT_TRUE(BuildKeyRuns(runs, bits.data(), width, 4, width, 1, &key));
+    auto row = [&](int r) {
+        return std::vector<std::uint16_t>(runs.runs.begin() + runs.first[r], runs.runs.begin() + runs.first[r] + runs.count[r]);
+    };
+    EXPECT_EQ(row(0), (std::vector<std::uint16_t>{5, 25, 34}));
+    EXPECT_EQ(row(1), (std::vector<std::uint16_t>{0, 64}));
+    EXPECT_EQ(row(2), (std::vector<std::uint16_t>{64}));
+    EXPECT_EQ(runs.count[3], 0u);
+    EXPECT_TRUE(runs.Matches(&key, 1));
+    const std::uint8_t other = 1;
+    EXPECT_FALSE(runs.Matches(&other, 1));
+    EXPECT_FALSE(runs.Matches(&key, 2));
+}
+
+// Frames drawn through their key runs, clipped any way, give the pixels of the plain rule.
+TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
+    const PixelFormat formats[] = {PixelFormat::Indexed8(), PixelFormat::Rgb565(), PixelFormat::Rgb555(),
+                                   PixelFormat::Bgr24(), PixelFormat::Xrgb32()};
+    const struct {
+        RECT area;
+        POINT pos;
+    } draws[] = {
+        {{0, 0, 160, 120}, {10, 7}},     {{0, 0, 160, 120}, {-13, -9}},  {{0, 0, 160, 120}, {120, 90}},
+        {{31, 20, 58, 77}, {17, 11}},    {{40, 0, 41, 120}, {20, 5}},    {{0, 0, 160, 120}, {-60, 40}},
+    };
+    // An ellipse of colours over the key (index 0), with a hole and a few lone key pixels.
+    PackFrame f;
+    f.width = 83;
+    f.height = 61;
+    for (int i = 0; i < 6; ++i)
+        f.colors.push_back(testing::Colour(static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(200 - i * 30),
+                                           static_cast<std::uint8_t>(i * 17 + 3)));
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const double dx = (x - 41.0) / 38.0, dy = (y - 30.0) / 27.0;
+            const double d = dx * dx + dy * dy;
+            std::uint8_t v = d <= 1.0 && d > 0.05 ? static_cast<std::uint8_t>(1 + (x / 9 + y / 7) % 5) : 0;
+            if ((x * 7 + y * 13) % 97 == 0) v = 0;
+            f.pixels.push_back(v);
+        }
+    for (const PixelFormat& format : formats) {
+        testing::EngineEnvOptions o;
+        o.width = 160;
+        o.height = 120;
+        o.format = format;
+        o.window = RECT{0, 0, 160, 120};
+        testing::EngineEnv env(o);
+        CDDrawDevice dev;
+        ASSERT_TRUE(dev.Create(&env.window, 160, 120));
+        CFrameImage frame;
+        ASSERT_TRUE(testing::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, frame));
+        if (format.bits != 8) {
+            ASSERT_TRUE(frame.ConvertForDisplay(dev.m_pPrimary));
+        }
+        const int bpp = format.BytesPerPixel();
+        std::mt19937 rng(format.bits);
+        for (const auto& d : draws)
+            for (bool whereEqual : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "bits " << format.bits << " pos " << d.pos.x << "," << d.pos.y
+                                                  << " whereEqual " << whereEqual);
+                DDSURFACEDESC desc{};
+                desc.dwSize = kSurfaceDescSize;
+                ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+                auto* base = static_cast<std::uint8_t*>(desc.lpSurface);
+                const std::size_t bytes = static_cast<std::size_t>(desc.lPitch) * 120;
+                for (std::size_t i = 0; i < bytes; ++i) base[i] = static_cast<std::uint8_t>(rng());
+                std::vector<std::uint8_t> expected(base, base + bytes);
+                const int pitch = desc.lPitch;
+                dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+                const std::uint8_t* key = frame.GetPixelAddress(0, 0);
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < 160; ++x) {
+                        const POINT inside{x - d.pos.x, y - d.pos.y};
+                        if (x < d.area.left || x >= d.area.right || y < d.area.top || y >= d.area.bottom) continue;
+                        if (inside.x < 0 || inside.y < 0 || inside.x >= f.width || inside.y >= f.height) continue;
+                        KeyedRowPlain(expected.data() + y * pitch + x * bpp, frame.GetPixelAddress(inside.x, inside.y), 1,
+                                      key, bpp, whereEqual);
+                    }
+                frame.Draw(dev.m_pOffscreen, &d.area, &d.pos, TRUE, whereEqual);
+                ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+                base = static_cast<std::uint8_t*>(desc.lpSurface);
+                EXPECT_EQ(std::vector<std::uint8_t>(base, base + bytes), expected);
+                dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+            }
     }
 }
 

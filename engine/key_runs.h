@@ -1,0 +1,67 @@
+// Where the key colour lies in a picture's rows, found once when the picture is prepared, so
+// that a keyed draw of a sprite-like shape copies its solid runs as blocks and skips the rest.
+// Rows whose runs are too short to gain anything are left to the per-pixel compare.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumi {
+
+struct KeyRuns {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    std::uint8_t key[4] = {};
+    // Per memory row: where its runs start in `runs`, and how many there are (0: compare per pixel).
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> count;
+    // Lengths of alternating runs, key-coloured first (that one may be 0), covering the row.
+    std::vector<std::uint16_t> runs;
+
+    bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
+    // Starts an index of `height` rows, none of them with runs yet.
+    void Reset(int width, int height, int bpp, const std::uint8_t* key);
+    // Takes one row's runs from its key flags (bit x of the words: pixel x is key-coloured).
+    // Rows whose runs are too short are left without. Throws std::bad_alloc.
+    void AddRow(int row, const std::uint64_t* flags);
+};
+
+// Words of flags a row of `width` pixels needs.
+inline std::size_t FlagWords(int width) { return (static_cast<std::size_t>(width) + 63) / 64; }
+
+// Rows in memory order, rowBytes apart. Returns false when the runs cannot be had.
+bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height, int rowBytes, int bpp,
+                  const std::uint8_t* key);
+
+// A keyed copy of a rectangle whose rows have key runs: rows with runs are copied run by run,
+// the others by `compare` (a keyed row copy). src is the top row's first pixel; further rows
+// lie srcPitch lower in memory, at lower memory rows of the runs.
+using CompareRowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int width, const std::uint8_t* key,
+                              bool copyWhereEqual);
+struct RunsRect {
+    const KeyRuns* runs = nullptr;
+    std::uint8_t* dst = nullptr;
+    std::ptrdiff_t dstPitch = 0;
+    const std::uint8_t* src = nullptr;
+    std::ptrdiff_t srcPitch = 0;
+    int width = 0;
+    int height = 0;
+    int row = 0;  // memory row of the top row
+    int col = 0;  // column of src's first pixel
+    int bpp = 0;
+    const std::uint8_t* key = nullptr;
+    bool whereEqual = false;
+    CompareRowFn compare = nullptr;
+};
+void CopyRectByRuns(const RunsRect& r);
+
+// Which part of a picture's runs a copy covers: the memory row of its first row and the column
+// of its first pixel. Rows further down lie at lower memory rows.
+struct KeyRunsWindow {
+    const KeyRuns* runs = nullptr;
+    int row = 0;
+    int col = 0;
+};
+
+}  // namespace lumi
