@@ -277,18 +277,27 @@ void OurConversion(benchmark::State& state, int bits, bool convert) {
     state.SetItemsProcessed(state.iterations() * 256 * 256);
 }
 
-void SdlConversion(benchmark::State& state, int bits) {
+// SDL's conversion and, with rle, also the run-length encoding it does for a keyed surface at
+// its first blit: the same load-time work as ours, which finds the key runs as it converts.
+void SdlConversion(benchmark::State& state, int bits, bool rle) {
     const PackFrame f = NoiseFrame256();
     std::vector<std::uint8_t> pixels(f.pixels);
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 256, 256, 8, 256, SDL_PIXELFORMAT_INDEX8);
     std::vector<SDL_Color> colours;
     for (const RGBQUAD& q : f.colors) colours.push_back(SDL_Color{q.rgbRed, q.rgbGreen, q.rgbBlue, 255});
     SDL_SetPaletteColors(src->format->palette, colours.data(), 0, 256);
+    SDL_Surface* tiny = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, bits, SdlFormatFor(bits));
     for (auto _ : state) {
         SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SdlFormatFor(bits), 0);
+        if (rle) {
+            SDL_SetColorKey(out, SDL_TRUE, 0);
+            SDL_SetSurfaceRLE(out, 1);
+            SDL_BlitSurface(out, nullptr, tiny, nullptr);
+        }
         benchmark::DoNotOptimize(out);
         SDL_FreeSurface(out);
     }
+    SDL_FreeSurface(tiny);
     state.SetItemsProcessed(state.iterations() * 256 * 256);
     SDL_FreeSurface(src);
 }
@@ -393,7 +402,8 @@ void RegisterAll() {
         const std::string tail = "/256x256/" + std::to_string(bits) + "bit";
         benchmark::RegisterBenchmark(("convert/ours_reload_and_convert" + tail).c_str(), OurConversion, bits, true);
         benchmark::RegisterBenchmark(("convert/ours_reload" + tail).c_str(), OurConversion, bits, false);
-        benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits);
+        benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits, false);
+        benchmark::RegisterBenchmark(("convert/sdl_and_rle" + tail).c_str(), SdlConversion, bits, true);
     }
     for (int bits : {16, 32})
         benchmark::RegisterBenchmark(("tick/3x200x200/1920x1080/" + std::to_string(bits) + "bit").c_str(), SceneTick, bits);
