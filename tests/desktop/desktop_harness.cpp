@@ -10,6 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef LUMIDREA_RENDER
+#include <png.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -313,6 +317,51 @@ void Xvfb::Click(int button) const {
     XSync(m_x, False);
 }
 
+std::vector<std::uint8_t> Xvfb::ScreenRgb() const {
+    XWindowAttributes a{};
+    XGetWindowAttributes(m_x, Root(), &a);
+    std::vector<std::uint8_t> out;
+    XImage* img = XGetImage(m_x, Root(), 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
+    if (!img) return out;
+    out.reserve(static_cast<std::size_t>(a.width) * a.height * 3);
+    const auto channel = [](unsigned long p, unsigned long mask) {
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        const unsigned long max = mask >> shift;
+        const unsigned long v = (p & mask) >> shift;
+        // Bit replication, as the program's own pictures expand 5- and 6-bit channels.
+        if (max == 31) return static_cast<std::uint8_t>((v << 3) | (v >> 2));
+        if (max == 63) return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+        return static_cast<std::uint8_t>(v * 255 / max);
+    };
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            out.push_back(channel(p, img->red_mask));
+            out.push_back(channel(p, img->green_mask));
+            out.push_back(channel(p, img->blue_mask));
+        }
+    XDestroyImage(img);
+    return out;
+}
+
+std::optional<unsigned long> Xvfb::WaitForFullScreenWindow(std::chrono::milliseconds timeout) const {
+    XWindowAttributes root{};
+    XGetWindowAttributes(m_x, Root(), &root);
+    const auto end = Clock::now() + timeout;
+    while (true) {
+        for (unsigned long w : Children(Root())) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_x, w, &a) && a.map_state == IsViewable && a.x == 0 && a.y == 0 &&
+                a.width == root.width && a.height == root.height)
+                return w;
+        }
+        if (Clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 bool Xvfb::WaitForPixel(int x, int y, Rgb c, std::chrono::milliseconds timeout, int tolerance) const {
     const auto end = Clock::now() + timeout;
     while (true) {
@@ -440,6 +489,29 @@ std::string ReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::uint8_t> ReadPngRgb(const std::string& path, int& width, int& height) {
+#ifndef LUMIDREA_RENDER
+    (void)path;
+    (void)width;
+    (void)height;
+    return {};
+#else
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> out;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    out.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return out;
+#endif
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

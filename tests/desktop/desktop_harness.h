@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,10 @@ public:
         int r, g, b;
     };
     Rgb Pixel(int x, int y) const;  // of the root window: what the screen shows
+    // The whole screen as 8-bit RGB, rows top first (one request: one moment).
+    std::vector<std::uint8_t> ScreenRgb() const;
+    // A top-level window of ours covering the screen, waiting for it.
+    std::optional<unsigned long> WaitForFullScreenWindow(std::chrono::milliseconds timeout) const;
     std::pair<int, int> Pointer() const;
     // A button pressed and released at once (XTEST, one request batch): the program sees both
     // before it can react, so what it does to the pointer afterwards stays.
@@ -116,6 +121,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// A PNG as 8-bit RGB rows, top first; empty when it cannot be read.
+std::vector<std::uint8_t> ReadPngRgb(const std::string& path, int& width, int& height);
 void WriteFile(const std::string& path, const std::string& text);
 
 }  // namespace lumi::testing
