@@ -74,8 +74,10 @@ void AddRevueSaverData(DataSet& data) {
 
     MotionConfigSpec s = Scene("Revue: the little theatre");
     s.clips.push_back(StillClip("stage.dat", 1, 0, 0));
-    // Two spotlights in the middle of the drift box, a little apart.
-    for (const auto& [pack, x, y] : {std::tuple{"spot_gold.dat", -250, -320}, std::tuple{"spot_rose.dat", -205, -270}}) {
+    // Two spotlights sweeping the two halves of the stage. They drift together, and either one
+    // reaching an edge of the drift box turns both: set 150 pixels apart across (and 100 down),
+    // they turn often, so the pace changes every few seconds.
+    for (const auto& [pack, x, y] : {std::tuple{"spot_gold.dat", -318, -352}, std::tuple{"spot_rose.dat", -168, -252}}) {
         MotionClipSpec spot;
         spot.pack = pack;
         spot.drift = true;
