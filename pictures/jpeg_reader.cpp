@@ -186,10 +186,15 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
                 break;
         }
     }
+    jpeg_calc_output_dimensions(&cinfo);
+    const int bytesPerPixel = paletted ? 1 : 3;
+    if (BlockBytes(static_cast<int>(cinfo.output_width) * bytesPerPixel, static_cast<int>(cinfo.output_height)) >
+        kMaxBlockBytes)
+        return false;
     jpeg_start_decompress(&cinfo);
 
     m_nLineComponents = cinfo.output_components;
-    const int rowBytes = static_cast<int>(cinfo.output_width) * (paletted ? 1 : 3);
+    const int rowBytes = static_cast<int>(cinfo.output_width) * bytesPerPixel;
     JSAMPARRAY line = nullptr;
     if (m_lineKind != LineKind::InPlace)
         line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -220,13 +225,18 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
     return true;
 }
 
+std::uint64_t CJpegReader::BlockBytes(int rowBytes, int height) const {
+    const std::uint64_t stride = (static_cast<std::uint64_t>(rowBytes) + 3) & ~std::uint64_t{3};
+    return kInfoHeaderSize + (m_bTrueColor ? 0 : kColorTableSize) + stride * static_cast<std::uint64_t>(height);
+}
+
 BOOL CJpegReader::AllocDib(int rowBytes, int height) {
     m_hDib.Free();
     if (rowBytes <= 0 || height <= 0) return FALSE;
+    const std::uint64_t bytes = BlockBytes(rowBytes, height);
+    if (bytes > kMaxBlockBytes) return FALSE;
     m_nStride = (rowBytes + 3) & ~3;
     const std::size_t headerBytes = kInfoHeaderSize + (m_bTrueColor ? 0 : kColorTableSize);
-    const std::uint64_t bytes = headerBytes + static_cast<std::uint64_t>(m_nStride) * static_cast<std::uint64_t>(height);
-    if (bytes > kMaxBlockBytes) return FALSE;
     m_hDib = HDIB::Allocate(static_cast<std::size_t>(bytes));
     if (!m_hDib) return FALSE;
 

@@ -28,9 +28,10 @@ public:
     HDIB Read(std::FILE* file);
 
     BOOL IsTrueColor() const { return m_bTrueColor; }
-    // Decoded pictures whose block would be larger than this are refused as an allocation
-    // failure would be.
-    static constexpr std::size_t kMaxBlockBytes = 0x7FFFFFFF;
+    // Pictures whose block would be larger than this (some 89 million pixels at 24 bits) are
+    // refused as a failed allocation is, before the library decodes (or, for 256 colours,
+    // buffers and scans) a single line of them.
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{256} << 20;
 
 private:
     // How a decoded line becomes a DIB row in 24-bit mode.
@@ -52,6 +53,8 @@ private:
     // could be had. Keeps no objects with destructors in its frame: the library jumps back into it.
     bool RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file);
     BOOL AllocDib(int rowBytes, int height);
+    // The block's size for a line byte count and a height, in the layout of this reader's road.
+    std::uint64_t BlockBytes(int rowBytes, int height) const;
     void PutRow(const std::uint8_t* line);
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 

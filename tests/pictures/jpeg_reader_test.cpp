@@ -186,6 +186,29 @@ TEST(JpegReader, GreyPicturesShowAsGreyOnBothRoads) {
     }
 }
 
+TEST(JpegReader, APictureTooLargeForABlockIsRefusedBeforeItIsDecoded) {
+    // A small picture whose frame header claims 30000 x 30000 pixels: 2.7 GB at 24 bits, 900 MB
+    // at 8, both past the reader's limit.
+    Bytes jpeg = EncodeJpeg(8, 8, JCS_RGB, GradientRgb(8, 8));
+    std::size_t sof = 0;
+    while (sof + 8 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 8, jpeg.size());
+    for (std::size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = 30000 >> 8;
+        jpeg[at + 1] = 30000 & 0xFF;
+    }
+    TempFolder folder;
+    const std::string path = folder.Write("huge.jpg", jpeg);
+    for (PixelFormat depth : {PixelFormat::Xrgb32(), PixelFormat::Indexed8()}) {
+        Screen s(depth);
+        SDib dib;
+        EXPECT_FALSE(dib.Load(path));
+        ASSERT_EQ(s.backend.Messages().size(), 1u);
+        EXPECT_EQ(s.backend.Messages()[0].text, "JPG を読み込めません。");
+        EXPECT_EQ(s.backend.Messages()[0].type, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
 class SelfDeletingWnd : public CWnd {
 public:
     void PostNcDestroy() override { delete this; }
