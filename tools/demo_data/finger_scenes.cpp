@@ -249,6 +249,9 @@ void Walk(std::vector<MotionStepSpec>& out, float x0, float x1, float stridePx, 
 void AddFingerSaverData(DataSet& data) {
     MakeWavePack(data, "glove_wave_w.dat", WhiteGlove(), false);
     MakeWavePack(data, "glove_wave_p.dat", PinkGlove(), true);
+    MakeWavePack(data, "glove_wave_y.dat", YellowGlove(), false);
+    MakeWavePack(data, "glove_wave_m.dat", MintGlove(), false);
+    MakeWavePack(data, "glove_wave_l.dat", LilacGlove(), false);
     MakeWalkPack(data, "glove_walk_l.dat", LilacGlove(), false);
     MakeWalkPack(data, "glove_walk_y.dat", YellowGlove(), true);
     MakeWalkPack(data, "glove_walk_m.dat", MintGlove(), false);
@@ -307,19 +310,28 @@ void AddFingerSaverData(DataSet& data) {
     };
     const Placer up = UpAt, down = DownAt, side = SideAt;
 
-    // 1: a white glove glides in, waves hello three times, and glides off to the right.
+    // 1: a chorus line of five gloves glides in, waves hello in a ripple, and glides off.
     {
-        std::vector<MotionStepSpec> h;
-        Glide(h, up, 5, -90, 200, kBandFloor, 28);
-        Wave(h, 200, 3);
-        Glide(h, up, 5, 200, 760, kBandFloor, 44);
-        scene(1, "hello", {HandClip("glove_wave_w.dat", h)});
+        const char* packs[] = {"glove_wave_l.dat", "glove_wave_m.dat", "glove_wave_y.dat", "glove_wave_p.dat", "glove_wave_w.dat"};
+        std::vector<MotionClipSpec> clips;
+        for (int i = 0; i < 5; ++i) {
+            const float x = 120 + i * 100.0f;
+            std::vector<MotionStepSpec> h;
+            Glide(h, up, 5, x - 620, x, kBandFloor, 40);
+            h.push_back(UpAt(5, x, kBandFloor, 1 + i * 4));
+            Wave(h, x, 3);
+            h.push_back(UpAt(5, x, kBandFloor, 1 + (4 - i) * 4));
+            Glide(h, up, 5, x, x + 620, kBandFloor, 40);
+            clips.push_back(HandClip(packs[i], h));
+        }
+        scene(1, "hello from the chorus", clips);
     }
-    // 2: lilac fingers walk across from left to right.
+    // 2: a parade: lilac fingers walk across from left to right, mint ones behind them.
     {
-        std::vector<MotionStepSpec> h;
-        Walk(h, -90, 740, 64);
-        scene(2, "a walk to the right", {HandClip("glove_walk_l.dat", h)});
+        std::vector<MotionStepSpec> a, b;
+        Walk(a, -90, 740, 64);
+        Walk(b, -260, 740, 64);
+        scene(2, "a parade to the right", {HandClip("glove_walk_l.dat", a), HandClip("glove_walk_m.dat", b)});
     }
     // 3: yellow fingers walk back from right to left.
     {

@@ -1,5 +1,6 @@
 #include "tools/demo_data/rose_scenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/demo_data/quantize.h"
@@ -122,20 +123,24 @@ MotionClipSpec FallingPetal(const std::string& pack, int x, int y, int wait, flo
     return c;
 }
 
-// A petal drifting down from above the stage, for the petal rain.
-MotionClipSpec RainPetal(const std::string& pack, int x, int wait, float speed, float sway, int phase) {
+// A petal drifting down through the stage for good, for the petal rain. `start` (0..1) is how
+// far down its fall it is when the scene begins, so that the petals are spread from the first.
+MotionClipSpec RainPetal(const std::string& pack, int x, float start, float speed, float sway, int phase) {
     MotionClipSpec c;
     c.pack = pack;
     c.loop = true;
     const int half = kPetalSize / 2;
-    c.items.push_back(Step(1, x - half, -kPetalSize - 8, wait));
+    std::vector<MotionStepSpec> fall;
     float px = x, py = -half;
     for (int t = 0; py < 480 + half; ++t) {
         px += sway * std::cos((t + phase) * 0.07f) + 0.35f;
         py += speed;
-        c.items.push_back(Step((t / 2 + phase) % kPetalFrames + 1, static_cast<int>(std::lround(px)) - half,
-                               static_cast<int>(std::lround(py)) - half, 2));
+        fall.push_back(Step((t / 2 + phase) % kPetalFrames + 1, static_cast<int>(std::lround(px)) - half,
+                            static_cast<int>(std::lround(py)) - half, 2));
     }
+    const auto first = fall.begin() + static_cast<std::ptrdiff_t>(start * (fall.size() - 1));
+    std::rotate(fall.begin(), first, fall.end());
+    Append(c, fall);
     return c;
 }
 
@@ -151,6 +156,7 @@ void AddRoseSaverData(DataSet& data) {
     const RosePack smallIvory = MakeRosePack(data, "rose_ivory_s.dat", 40, IvoryRose());
     const RosePack smallLavender = MakeRosePack(data, "rose_lavender_s.dat", 40, LavenderRose());
     const RosePack midIvory = MakeRosePack(data, "rose_ivory_m.dat", 58, IvoryRose());
+    const LeafPack longLeaf = MakeLeafPack(data, "leaf_xl.dat", 168);
     const LeafPack bigLeaf = MakeLeafPack(data, "leaf_l.dat", 120);
     const LeafPack smallLeaf = MakeLeafPack(data, "leaf_s.dat", 70);
     MakePetalPack(data, "petal_crimson.dat", CrimsonRose());
@@ -160,7 +166,14 @@ void AddRoseSaverData(DataSet& data) {
     // 1: one crimson rose opens in the middle of the stage and turns; petals let go of it.
     {
         MotionConfigSpec s = Scene("Rose 1: a crimson rose");
-        for (float a : {20.0f, 150.0f, 265.0f}) s.clips.push_back(LeafClip(bigLeaf, 320, 240, a));
+        for (float a : {20.0f, 150.0f, 265.0f}) s.clips.push_back(LeafClip(longLeaf, 320, 240, a));
+        // Two small roses keep it company, opening later.
+        s.clips.push_back(LeafClip(smallLeaf, 118, 372, 200));
+        s.clips.push_back(LeafClip(smallLeaf, 118, 372, 300));
+        s.clips.push_back(LeafClip(smallLeaf, 528, 104, 20));
+        s.clips.push_back(LeafClip(smallLeaf, 528, 104, 120));
+        s.clips.push_back(RoseClip(smallIvory, 118, 372, 110, true));
+        s.clips.push_back(RoseClip(smallPink, 528, 104, 170, false));
         s.clips.push_back(FallingPetal("petal_crimson.dat", 300, 250, 150, 0.25f, 0.9f, 0));
         s.clips.push_back(FallingPetal("petal_crimson.dat", 350, 230, 260, -0.3f, 1.1f, 5));
         s.clips.push_back(FallingPetal("petal_crimson.dat", 320, 260, 390, 0.1f, 1.3f, 9));
@@ -204,12 +217,12 @@ void AddRoseSaverData(DataSet& data) {
     // 4: a pink rose in full bloom turns under a gentle rain of petals.
     {
         MotionConfigSpec s = Scene("Rose 4: petal rain");
-        for (float a : {60.0f, 190.0f, 310.0f}) s.clips.push_back(LeafClip(bigLeaf, 320, 250, a));
+        for (float a : {60.0f, 190.0f, 310.0f}) s.clips.push_back(LeafClip(longLeaf, 320, 250, a));
         s.clips.push_back(RoseClip(bigPink, 320, 250, 1, false, false));
         const char* packs[] = {"petal_pink.dat", "petal_crimson.dat", "petal_ivory.dat"};
         for (int i = 0; i < 12; ++i) {
             const int x = 30 + (i * 53) % 580;
-            s.clips.push_back(RainPetal(packs[i % 3], x, 1 + (i * 37) % 150, 1.3f + 0.25f * (i % 4), 0.8f + 0.1f * (i % 5), i * 7));
+            s.clips.push_back(RainPetal(packs[i % 3], x, ((i * 5) % 12) / 12.0f, 1.3f + 0.25f * (i % 4), 0.8f + 0.1f * (i % 5), i * 7));
         }
         data.AddScene("bara4.cfg", s);
     }
