@@ -159,6 +159,14 @@ std::vector<PackFrame> ToPackFrames(const std::vector<Canvas>& frames, const Fra
             for (int x = 0; x < f.width; ++x) {
                 std::array<int, 3> v;
                 if ((x == 0 && y == 0) || !resolve(c.At(x, y), v)) continue;
+                if (style.dither) {
+                    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+                    const int d = (kBayer[y % 4][x % 4] - 8) / 2;
+                    std::array<int, 3> w;
+                    for (int k = 0; k < 3; ++k) w[k] = std::clamp(v[k] + d, 0, 255);
+                    // Only bins that were counted have a nearest entry.
+                    if (stats[BinOf(w[0], w[1], w[2])].count) v = w;
+                }
                 f.pixels[static_cast<std::size_t>(y) * f.width + x] = nearest[BinOf(v[0], v[1], v[2])];
             }
         out.push_back(std::move(f));

@@ -21,6 +21,9 @@ struct FrameStyle {
     // in their own colour or left transparent.
     std::optional<Rgb8> matte;
     float alphaCut = 0.5f;         // less coverage than this is transparent
+    // Ordered dithering when mapping to the table: smooth gradients (a backdrop) without bands.
+    // Only for frames that stand still: the pattern would crawl on a moving one.
+    bool dither = false;
 };
 
 // Whether two colours become the same pixel on a 16-bit display (5-6-5 or 5-5-5).

@@ -50,6 +50,7 @@ void AddRevueSaverData(DataSet& data) {
     FrameStyle onBlack;
     onBlack.key = {0, 0, 0};
     onBlack.matte = Rgb8{0, 0, 0};
+    onBlack.dither = true;
     data.AddPack("stage.dat", ToPackFrames({PaintBackdrop()}, onBlack));
 
     FrameStyle hard;
