@@ -39,7 +39,7 @@ public:
     int ReadSaverNum();
     int ReadDemoSaverNum();
     void ReadAppDir(std::string& dir);
-    void GetDataDir(std::string& dir);
+    void GetDataDir(std::string& dir) override;
 
     // A data folder that replaces the settings' one for this run (the preview tool's --data,
     // or the installed demo data when no installation folder is stored). Empty: none.

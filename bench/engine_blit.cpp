@@ -331,17 +331,17 @@ void SceneTick(benchmark::State& state, int bits) {
         frames.push_back(f);
     }
     WriteFramePack((dir / "walk.dat").string(), frames);
-    MotionConfigSpec spec;
+    MotionConfigPlan plan;
     for (int c = 0; c < 3; ++c) {
-        MotionClipSpec clip;
+        MotionClipPlan clip;
         clip.pack = "walk.dat";
         clip.loop = true;
         clip.drift = c == 2;
         for (int i = 0; i < 120; ++i)
-            clip.items.push_back(MotionStepSpec{1 + i % 4, 500 + c * 260 + (i < 60 ? i : 120 - i) * 4, 400 + c * 40, 0, 1});
-        spec.clips.push_back(clip);
+            clip.items.push_back(MotionStepPlan{1 + i % 4, 500 + c * 260 + (i < 60 ? i : 120 - i) * 4, 400 + c * 40, 0, 1});
+        plan.clips.push_back(clip);
     }
-    WriteMotionConfig((dir / "scene.cfg").string(), spec);
+    WriteMotionConfig((dir / "scene.cfg").string(), plan);
 
     CWnd window;
     window.CreateEx(0, WndClass{}, "bench", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH, kNoWindow, 0);

@@ -91,24 +91,24 @@ bool WriteFramePack(const std::string& path, const std::vector<PackFrame>& frame
     return WriteBytes(path, BuildFramePack(frames, packInfo));
 }
 
-std::string BuildMotionConfig(const MotionConfigSpec& spec) {
-    const std::string eol = spec.crlf ? "\r\n" : "\n";
-    std::string out = std::string(kMotionConfigHeader) + eol + spec.preamble + eol;
-    auto stepLine = [&](const MotionStepSpec& s) {
+std::string BuildMotionConfig(const MotionConfigPlan& plan) {
+    const std::string eol = plan.crlf ? "\r\n" : "\n";
+    std::string out = std::string(kMotionConfigHeader) + eol + plan.preamble + eol;
+    auto stepLine = [&](const MotionStepPlan& s) {
         out += std::to_string(s.frame) + ' ' + std::to_string(s.x) + ' ' + std::to_string(s.y) + ' ' +
                std::to_string(s.aux) + ' ' + std::to_string(s.hold) + eol;
     };
-    for (const MotionClipSpec& clip : spec.clips) {
+    for (const MotionClipPlan& clip : plan.clips) {
         out += eol;  // an empty line ends the section before
         out += clip.pack + (clip.drift ? ",1" : "") + eol;
         out += std::string(clip.loop ? "loop = 1" : "loop = 0") + eol;
         for (const auto& item : clip.items) {
-            if (const auto* step = std::get_if<MotionStepSpec>(&item)) {
+            if (const auto* step = std::get_if<MotionStepPlan>(&item)) {
                 stepLine(*step);
             } else {
                 const auto& block = std::get<MotionLoopBlock>(item);
                 out += "LOOP " + std::to_string(block.count) + eol;
-                for (const MotionStepSpec& s : block.steps) stepLine(s);
+                for (const MotionStepPlan& s : block.steps) stepLine(s);
                 out += "LOOPEND" + eol;
             }
         }
@@ -116,8 +116,8 @@ std::string BuildMotionConfig(const MotionConfigSpec& spec) {
     return out;
 }
 
-bool WriteMotionConfig(const std::string& path, const MotionConfigSpec& spec) {
-    return WriteText(path, BuildMotionConfig(spec));
+bool WriteMotionConfig(const std::string& path, const MotionConfigPlan& plan) {
+    return WriteText(path, BuildMotionConfig(plan));
 }
 
 }  // namespace lumi

@@ -31,7 +31,7 @@ bool WriteFramePack(const std::string& path, const std::vector<PackFrame>& frame
                     std::array<std::int32_t, 3> packInfo = {});
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-struct MotionStepSpec {
+struct MotionStepPlan {
     int frame = 1;
     int x = 0;
     int y = 0;
@@ -40,22 +40,22 @@ struct MotionStepSpec {
 };
 struct MotionLoopBlock {
     int count = 1;
-    std::vector<MotionStepSpec> steps;
+    std::vector<MotionStepPlan> steps;
 };
-struct MotionClipSpec {
+struct MotionClipPlan {
     std::string pack;    // pack line, relative to the data folder
     bool drift = false;  // appends the drift marker ",1"
     bool loop = false;
-    std::vector<std::variant<MotionStepSpec, MotionLoopBlock>> items;
+    std::vector<std::variant<MotionStepPlan, MotionLoopBlock>> items;
 };
-struct MotionConfigSpec {
+struct MotionConfigPlan {
     std::string preamble = "LUMIDREA scene";
-    std::vector<MotionClipSpec> clips;
+    std::vector<MotionClipPlan> clips;
     bool crlf = true;  // line ends as files made on Windows have them
 };
 
-std::string BuildMotionConfig(const MotionConfigSpec& spec);
-bool WriteMotionConfig(const std::string& path, const MotionConfigSpec& spec);
+std::string BuildMotionConfig(const MotionConfigPlan& plan);
+bool WriteMotionConfig(const std::string& path, const MotionConfigPlan& plan);
 bool WriteText(const std::string& path, const std::string& text);
 
 }  // namespace lumi

@@ -53,7 +53,7 @@ struct SceneRig {
         WriteText(env.DataFile("scene.cfg"), text);
         return scene.LoadMotion(env.DataFile("scene.cfg"), offset);
     }
-    BOOL Load(const MotionConfigSpec& spec, const POINT* offset = nullptr) { return Load(BuildMotionConfig(spec), offset); }
+    BOOL Load(const MotionConfigPlan& plan, const POINT* offset = nullptr) { return Load(BuildMotionConfig(plan), offset); }
     std::uint32_t Offscreen(int x, int y) {
         DDSURFACEDESC d{};
         d.dwSize = kSurfaceDescSize;
@@ -76,9 +76,9 @@ struct SceneRig {
     BOOL backgroundSet = FALSE;
 };
 
-MotionClipSpec Clip(const std::string& pack, bool loop, std::vector<std::variant<MotionStepSpec, MotionLoopBlock>> items,
+MotionClipPlan Clip(const std::string& pack, bool loop, std::vector<std::variant<MotionStepPlan, MotionLoopBlock>> items,
                     bool drift = false) {
-    MotionClipSpec c;
+    MotionClipPlan c;
     c.pack = pack;
     c.loop = loop;
     c.drift = drift;
@@ -88,16 +88,16 @@ MotionClipSpec Clip(const std::string& pack, bool loop, std::vector<std::variant
 
 // The example scene: a clip played once (6 steps in a LOOP block, then one of 10 ticks) and a
 // looping drifting one.
-MotionClipSpec Once() {
+MotionClipPlan Once() {
     return Clip("walk.dat", false,
-                {MotionLoopBlock{3, {MotionStepSpec{1, 0, 0, 0, 4}, MotionStepSpec{2, 0, 0, 0, 4}}}, MotionStepSpec{3, 0, 0, 0, 10}});
+                {MotionLoopBlock{3, {MotionStepPlan{1, 0, 0, 0, 4}, MotionStepPlan{2, 0, 0, 0, 4}}}, MotionStepPlan{3, 0, 0, 0, 10}});
 }
-MotionClipSpec Drifting() { return Clip("drift.dat", true, {MotionStepSpec{1, -300, -400, 0, 1}}, true); }
+MotionClipPlan Drifting() { return Clip("drift.dat", true, {MotionStepPlan{1, -300, -400, 0, 1}}, true); }
 
 TEST(Scene, TheLastClipDecidesWhenTheSceneIsFinished) {
     struct Case {
         const char* name;
-        std::vector<MotionClipSpec> clips;
+        std::vector<MotionClipPlan> clips;
         int finishesAt;  // tick, or 0 for never
     } cases[] = {
         {"once, then looping: never", {Once(), Drifting()}, 0},
@@ -107,9 +107,9 @@ TEST(Scene, TheLastClipDecidesWhenTheSceneIsFinished) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneRig rig;
-        MotionConfigSpec spec;
-        spec.clips = c.clips;
-        ASSERT_TRUE(rig.Load(spec));
+        MotionConfigPlan plan;
+        plan.clips = c.clips;
+        ASSERT_TRUE(rig.Load(plan));
         ASSERT_EQ(rig.scene.m_clips.size(), c.clips.size());
         for (int tick = 1; tick <= 60; ++tick) {
             rig.scene.Advance();
@@ -186,9 +186,9 @@ TEST(Scene, FilesThatLoseASectionLackAPreambleOrHaveAWrongHeader) {
 
 TEST(Scene, AMissingFileRemovesTheClipsAndComposeThenDrawsTheBackgroundAlone) {
     SceneRig rig;
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 100, 100, 0, 1}})};
-    ASSERT_TRUE(rig.Load(spec));
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 100, 100, 0, 1}})};
+    ASSERT_TRUE(rig.Load(plan));
     rig.scene.Compose(nullptr);
     EXPECT_EQ(rig.Offscreen(105, 105), kRed);
     EXPECT_FALSE(rig.scene.LoadMotion(rig.env.DataFile("nothing.cfg"), nullptr));
@@ -202,10 +202,10 @@ TEST(Scene, AMissingFileRemovesTheClipsAndComposeThenDrawsTheBackgroundAlone) {
 
 TEST(Scene, ComposeRedrawsTheAreaOnlyWithLaterClipsOverEarlierOnes) {
     SceneRig rig;
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 100, 100, 0, 1}}),
-                  Clip("walk.dat", true, {MotionStepSpec{3, 105, 105, 0, 1}})};
-    ASSERT_TRUE(rig.Load(spec));
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 100, 100, 0, 1}}),
+                  Clip("walk.dat", true, {MotionStepPlan{3, 105, 105, 0, 1}})};
+    ASSERT_TRUE(rig.Load(plan));
     rig.FillOffscreen(0x11);
     const RECT area{102, 102, 112, 108};
     rig.scene.Compose(&area);
@@ -229,10 +229,10 @@ TEST(Scene, ComposeRedrawsTheAreaOnlyWithLaterClipsOverEarlierOnes) {
 
 TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
     SceneRig rig;
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 0, 0, 0, 1}, MotionStepSpec{2, 200, 10, 0, 1}}),
-                  Clip("drift.dat", true, {MotionStepSpec{1, 30, -300, 0, 1}}, true)};
-    ASSERT_TRUE(rig.Load(spec));
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 1}, MotionStepPlan{2, 200, 10, 0, 1}}),
+                  Clip("drift.dat", true, {MotionStepPlan{1, 30, -300, 0, 1}}, true)};
+    ASSERT_TRUE(rig.Load(plan));
     CAnimClip::s_bDriftChosen = TRUE;
     CAnimClip::s_nDriftX = 20;
     CAnimClip::s_nDriftY = -7;
@@ -246,15 +246,15 @@ TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
 TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
     {
         SceneRig rig;
-        MotionConfigSpec spec;
-        spec.clips = {Once()};
-        ASSERT_TRUE(rig.Load(spec));
+        MotionConfigPlan plan;
+        plan.clips = {Once()};
+        ASSERT_TRUE(rig.Load(plan));
         rig.scene.Release();
         EXPECT_FALSE(rig.scene.SetBackground(&rig.bitmap));
         EXPECT_TRUE(rig.scene.m_clips.empty());
         EXPECT_EQ(rig.scene.m_pBackground, nullptr);
         // Without a device nothing is loaded either.
-        EXPECT_FALSE(rig.Load(spec));
+        EXPECT_FALSE(rig.Load(plan));
         EXPECT_TRUE(rig.scene.m_clips.empty());
     }
     {
@@ -267,9 +267,9 @@ TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
 
 TEST(Scene, WithoutABackgroundTheClipsLoadButAreNotPreparedNorDrawn) {
     SceneRig rig(PixelFormat::Xrgb32(), false);
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 0, 0, 0, 1}})};
-    EXPECT_FALSE(rig.Load(spec));
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 1}})};
+    EXPECT_FALSE(rig.Load(plan));
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     EXPECT_NE(rig.scene.m_clips[0]->FindFrame(1)->m_pColors, nullptr);
     rig.FillOffscreen(0x11);
@@ -279,12 +279,12 @@ TEST(Scene, WithoutABackgroundTheClipsLoadButAreNotPreparedNorDrawn) {
 
 TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
     SceneRig rig;
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{2, 50, 50, 0, 1}})};
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{2, 50, 50, 0, 1}})};
     // Reading takes one block per frame (3), converting a header and a block per frame: the
     // second frame's new header cannot be had.
     FailImageAllocations(3 + 2);
-    EXPECT_FALSE(rig.Load(spec));
+    EXPECT_FALSE(rig.Load(plan));
     FailImageAllocations(-1, 0);
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     rig.scene.Compose(nullptr);
@@ -303,9 +303,9 @@ TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
 
 TEST(Scene, OneTickOnTheScreenMovesTheFrameAndRestoresTheBackgroundBehindIt) {
     SceneRig rig;
-    MotionConfigSpec spec;
-    spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 10, 10, 0, 1}, MotionStepSpec{2, 15, 12, 0, 1}})};
-    ASSERT_TRUE(rig.Load(spec));
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 10, 10, 0, 1}, MotionStepPlan{2, 15, 12, 0, 1}})};
+    ASSERT_TRUE(rig.Load(plan));
     rig.scene.Compose(nullptr);
     rig.scene.Present(&rig.env.window, nullptr, nullptr);
     EXPECT_EQ(testing::ScreenPixel(11, 11), kRed);
@@ -328,10 +328,10 @@ TEST(Scene, SixteenAndTwentyFourBitDisplaysShowTheSameColours) {
     for (PixelFormat f : {PixelFormat::Rgb565(), PixelFormat::Rgb555(), PixelFormat::Bgr24()}) {
         SCOPED_TRACE(f.bits);
         SceneRig rig(f);
-        MotionConfigSpec spec;
-        spec.clips = {Clip("walk.dat", true, {MotionStepSpec{1, 10, 10, 0, 1}}),
-                      Clip("drift.dat", true, {MotionStepSpec{1, 30, 30, 0, 1}}, true)};
-        ASSERT_TRUE(rig.Load(spec));
+        MotionConfigPlan plan;
+        plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 10, 10, 0, 1}}),
+                      Clip("drift.dat", true, {MotionStepPlan{1, 30, 30, 0, 1}}, true)};
+        ASSERT_TRUE(rig.Load(plan));
         rig.scene.Compose(nullptr);
         rig.scene.Present(&rig.env.window, nullptr, nullptr);
         const PixelBuffer& s = ThePlatform().Screen();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kFingerMode = 4;
 
-void WriteFinger(const Installation& inst, int n, std::vector<MotionStepSpec> steps) {
+void WriteFinger(const Installation& inst, int n, std::vector<MotionStepPlan> steps) {
     char name[32];
     std::snprintf(name, sizeof name, "yubi%d.cfg", n);
     inst.WriteScene(name, Scene({Clip("finger.dat", std::move(steps))}));
@@ -71,7 +71,9 @@ TEST(FingerSaver, HeightsKeepTheBottomBandFree) {
             ASSERT_LE(p.y, height - 121) << height;
             heights.insert(p.y);
         }
-        if (height == 122) EXPECT_EQ(heights, (std::set<int>{0, 1}));
+        if (height == 122) {
+            EXPECT_EQ(heights, (std::set<int>{0, 1}));
+        }
     }
 }
 

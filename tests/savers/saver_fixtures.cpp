@@ -50,8 +50,8 @@ void Installation::WriteTwoFramePack(const std::string& name, int width, int hei
         throw std::runtime_error(name);
 }
 
-void Installation::WriteScene(const std::string& name, const MotionConfigSpec& spec) const {
-    if (!WriteMotionConfig(DataPath(name), spec)) throw std::runtime_error(name);
+void Installation::WriteScene(const std::string& name, const MotionConfigPlan& plan) const {
+    if (!WriteMotionConfig(DataPath(name), plan)) throw std::runtime_error(name);
 }
 
 void Installation::WriteText(const std::string& name, const std::string& text) const {
@@ -88,19 +88,19 @@ void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb
     std::fclose(out);
 }
 
-MotionStepSpec Step(int frame, int x, int y, int mark, int hold) { return MotionStepSpec{frame, x, y, mark, hold}; }
+MotionStepPlan Step(int frame, int x, int y, int mark, int hold) { return MotionStepPlan{frame, x, y, mark, hold}; }
 
-MotionClipSpec Clip(const std::string& pack, std::vector<MotionStepSpec> steps, bool loop, bool drift) {
-    MotionClipSpec c;
+MotionClipPlan Clip(const std::string& pack, std::vector<MotionStepPlan> steps, bool loop, bool drift) {
+    MotionClipPlan c;
     c.pack = pack;
     c.loop = loop;
     c.drift = drift;
-    for (const MotionStepSpec& s : steps) c.items.emplace_back(s);
+    for (const MotionStepPlan& s : steps) c.items.emplace_back(s);
     return c;
 }
 
-MotionConfigSpec Scene(std::vector<MotionClipSpec> clips) {
-    MotionConfigSpec s;
+MotionConfigPlan Scene(std::vector<MotionClipPlan> clips) {
+    MotionConfigPlan s;
     s.clips = std::move(clips);
     return s;
 }

@@ -30,7 +30,7 @@ public:
     void WriteSpritePack(const std::string& name, int width, int height, Rgb colour) const;
     // A pack of two such frames, so a clip alternating them changes on every tick.
     void WriteTwoFramePack(const std::string& name, int width, int height, Rgb first, Rgb second) const;
-    void WriteScene(const std::string& name, const MotionConfigSpec& spec) const;
+    void WriteScene(const std::string& name, const MotionConfigPlan& plan) const;
     void WriteText(const std::string& name, const std::string& text) const;
     // A baseline JPEG of one colour, written with libjpeg.
     void WriteJpeg(const std::string& name, int width, int height, Rgb colour) const;
@@ -39,9 +39,9 @@ private:
     std::string m_root;
 };
 
-MotionStepSpec Step(int frame, int x, int y, int mark, int hold);
-MotionClipSpec Clip(const std::string& pack, std::vector<MotionStepSpec> steps, bool loop = false, bool drift = false);
-MotionConfigSpec Scene(std::vector<MotionClipSpec> clips);
+MotionStepPlan Step(int frame, int x, int y, int mark, int hold);
+MotionClipPlan Clip(const std::string& pack, std::vector<MotionStepPlan> steps, bool loop = false, bool drift = false);
+MotionConfigPlan Scene(std::vector<MotionClipPlan> clips);
 
 // Which file plays: the mark (the unused aux value) of the first clip's first step; -1 without clips.
 int PlayingMark(const CAnimScene& scene);

@@ -236,7 +236,7 @@ struct ErrorExit {
 // 8-bit RGB, rows top first.
 std::vector<std::uint8_t> DecodeJpeg(const std::string& path, int& w, int& h) {
     std::vector<std::uint8_t> out;
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    std::FILE* volatile fp = std::fopen(path.c_str(), "rb");
     if (!fp) return out;
     jpeg_decompress_struct cinfo;
     ErrorExit err;

@@ -16,7 +16,7 @@ void DataSet::AddPack(const std::string& name, const std::vector<PackFrame>& fra
     AddBytes(name, BuildFramePack(frames));
 }
 
-void DataSet::AddScene(const std::string& name, const MotionConfigSpec& scene) { AddText(name, BuildMotionConfig(scene)); }
+void DataSet::AddScene(const std::string& name, const MotionConfigPlan& scene) { AddText(name, BuildMotionConfig(scene)); }
 
 void DataSet::AddText(const std::string& name, const std::string& text) {
     AddBytes(name, std::vector<std::uint8_t>(text.begin(), text.end()));

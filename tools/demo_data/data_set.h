@@ -13,7 +13,7 @@ class DataSet {
 public:
     bool Has(const std::string& name) const { return m_files.count(name) != 0; }
     void AddPack(const std::string& name, const std::vector<PackFrame>& frames);
-    void AddScene(const std::string& name, const MotionConfigSpec& scene);
+    void AddScene(const std::string& name, const MotionConfigPlan& scene);
     void AddText(const std::string& name, const std::string& text);
     void AddBytes(const std::string& name, std::vector<std::uint8_t> bytes);
     const std::map<std::string, std::vector<std::uint8_t>>& Files() const { return m_files; }

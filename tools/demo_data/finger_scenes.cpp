@@ -36,20 +36,20 @@ Canvas HandFrame(const HandPose& pose, const GloveColours& g, Vec2 wrist) {
 }
 
 // Steps place a frame by where its wrist should be.
-MotionStepSpec UpAt(int frame, float wx, float wy, int hold) {
+MotionStepPlan UpAt(int frame, float wx, float wy, int hold) {
     return Step(frame, static_cast<int>(std::lround(wx - kUpWrist.x)), static_cast<int>(std::lround(wy - kUpWrist.y)), hold);
 }
-MotionStepSpec DownAt(int frame, float wx, float wy, int hold) {
+MotionStepPlan DownAt(int frame, float wx, float wy, int hold) {
     return Step(frame, static_cast<int>(std::lround(wx - kDownWrist.x)), static_cast<int>(std::lround(wy - kDownWrist.y)), hold);
 }
-MotionStepSpec SideAt(int frame, float wx, float wy, int hold) {
+MotionStepPlan SideAt(int frame, float wx, float wy, int hold) {
     return Step(frame, static_cast<int>(std::lround(wx - kSideWrist.x)), static_cast<int>(std::lround(wy - kSideWrist.y)), hold);
 }
 
-using Placer = std::function<MotionStepSpec(int, float, float, int)>;
+using Placer = std::function<MotionStepPlan(int, float, float, int)>;
 
 // A glide from x0 to x1 over `ticks`, easing in and out, showing `frame`.
-void Glide(std::vector<MotionStepSpec>& out, const Placer& at, int frame, float x0, float x1, float y, int ticks) {
+void Glide(std::vector<MotionStepPlan>& out, const Placer& at, int frame, float x0, float x1, float y, int ticks) {
     for (int t = 1; t <= ticks; t += 2) {
         const float k = Smooth(0, 1, t / float(ticks));
         out.push_back(at(frame, Mix(x0, x1, k), y, std::min(2, ticks - t + 1)));
@@ -205,22 +205,22 @@ Canvas StarFx(float size, Rgba colour) {
 // 12..15 pink stars, 16 nothing.
 constexpr int kFxTap = 1, kFxRipple = 4, kFxGold = 8, kFxPink = 12, kFxBlank = 16;
 
-MotionClipSpec FxClip(std::vector<MotionStepSpec> steps) {
-    MotionClipSpec c;
+MotionClipPlan FxClip(std::vector<MotionStepPlan> steps) {
+    MotionClipPlan c;
     c.pack = "glove_fx.dat";
     c.loop = false;
     Append(c, steps);
     return c;
 }
 // An effect frame centred at (x, y).
-MotionStepSpec FxAt(int frame, float x, float y, int hold) {
+MotionStepPlan FxAt(int frame, float x, float y, int hold) {
     const bool ripple = frame >= kFxRipple && frame < kFxRipple + 4;
     const int w = ripple ? kFx * 2 : kFx, h = ripple ? kFx / 2 : kFx;
     return Step(frame, static_cast<int>(std::lround(x - w / 2.0f)), static_cast<int>(std::lround(y - h / 2.0f)), hold);
 }
 
-MotionClipSpec HandClip(const std::string& pack, const std::vector<MotionStepSpec>& steps) {
-    MotionClipSpec c;
+MotionClipPlan HandClip(const std::string& pack, const std::vector<MotionStepPlan>& steps) {
+    MotionClipPlan c;
     c.pack = pack;
     c.loop = false;
     Append(c, steps);
@@ -228,14 +228,14 @@ MotionClipSpec HandClip(const std::string& pack, const std::vector<MotionStepSpe
 }
 
 // Waving: the hand swings from upright to one side and back, `times` over.
-void Wave(std::vector<MotionStepSpec>& out, float x, int times, int hold = 1) {
+void Wave(std::vector<MotionStepPlan>& out, float x, int times, int hold = 1) {
     static const int kSwing[] = {5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3, 4};
     for (int n = 0; n < times; ++n)
         for (int k : kSwing) out.push_back(UpAt(k, x, kBandFloor, hold));
     out.push_back(UpAt(5, x, kBandFloor, 1));
 }
 
-void Walk(std::vector<MotionStepSpec>& out, float x0, float x1, float stridePx, float hop = 0) {
+void Walk(std::vector<MotionStepPlan>& out, float x0, float x1, float stridePx, float hop = 0) {
     const int steps = static_cast<int>(std::abs(x1 - x0) / (stridePx / kWalkFrames));
     for (int t = 0; t <= steps; ++t) {
         const float k = t / float(steps);
@@ -303,8 +303,8 @@ void AddFingerSaverData(DataSet& data) {
         data.AddPack("glove_fx.dat", ToPackFrames(f, OnBlack()));
     }
 
-    auto scene = [&](int n, const std::string& title, std::vector<MotionClipSpec> clips) {
-        MotionConfigSpec s = Scene("Finger " + std::to_string(n) + ": " + title);
+    auto scene = [&](int n, const std::string& title, std::vector<MotionClipPlan> clips) {
+        MotionConfigPlan s = Scene("Finger " + std::to_string(n) + ": " + title);
         s.clips = std::move(clips);
         data.AddScene("yubi" + std::to_string(n) + ".cfg", s);
     };
@@ -313,10 +313,10 @@ void AddFingerSaverData(DataSet& data) {
     // 1: a chorus line of five gloves glides in, waves hello in a ripple, and glides off.
     {
         const char* packs[] = {"glove_wave_l.dat", "glove_wave_m.dat", "glove_wave_y.dat", "glove_wave_p.dat", "glove_wave_w.dat"};
-        std::vector<MotionClipSpec> clips;
+        std::vector<MotionClipPlan> clips;
         for (int i = 0; i < 5; ++i) {
             const float x = 120 + i * 100.0f;
-            std::vector<MotionStepSpec> h;
+            std::vector<MotionStepPlan> h;
             Glide(h, up, 5, x - 620, x, kBandFloor, 40);
             h.push_back(UpAt(5, x, kBandFloor, 1 + i * 4));
             Wave(h, x, 3);
@@ -328,20 +328,20 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 2: a parade: lilac fingers walk across from left to right, mint ones behind them.
     {
-        std::vector<MotionStepSpec> a, b;
+        std::vector<MotionStepPlan> a, b;
         Walk(a, -90, 740, 64);
         Walk(b, -260, 740, 64);
         scene(2, "a parade to the right", {HandClip("glove_walk_l.dat", a), HandClip("glove_walk_m.dat", b)});
     }
     // 3: yellow fingers walk back from right to left.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         Walk(h, 740, -90, 60);
         scene(3, "a walk to the left", {HandClip("glove_walk_y.dat", h)});
     }
     // 4: a hand drums its fingers, pinky to index, each tap a little burst.
     {
-        std::vector<MotionStepSpec> h, fx;
+        std::vector<MotionStepPlan> h, fx;
         const float x = 420;
         Glide(h, down, 1, 760, x, kBandCeiling, 24);
         fx.push_back(FxAt(kFxBlank, x, kTouchLine, 24));
@@ -363,7 +363,7 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 5: a pointing finger hops across, tapping ripples into the floor of the band.
     {
-        std::vector<MotionStepSpec> h, fx;
+        std::vector<MotionStepPlan> h, fx;
         float x = -60;
         for (int hop = 0; hop < 11; ++hop) {
             for (int t = 1; t <= 8; ++t) {
@@ -382,7 +382,7 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 6: a glove counts to five, then waves and leaves.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         Glide(h, up, 1, -90, 300, kBandFloor, 30);
         for (int n = 1; n <= 6; ++n) h.push_back(UpAt(n, 300, kBandFloor - (n == 6 ? 6 : 0), n == 6 ? 16 : 12));
         h.push_back(UpAt(6, 300, kBandFloor, 6));
@@ -392,7 +392,7 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 7: two gloves come in from both sides, wave at each other, and give a high five.
     {
-        std::vector<MotionStepSpec> pink, white, fx;
+        std::vector<MotionStepPlan> pink, white, fx;
         Glide(pink, up, 5, -90, 230, kBandFloor, 30);
         Glide(white, up, 5, 730, 410, kBandFloor, 30);
         Wave(pink, 230, 2);
@@ -410,28 +410,28 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 8: a pink glove shows the V and scissors it about.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         Glide(h, up, 1, 730, 380, kBandFloor, 28);
-        MotionClipSpec c = HandClip("glove_peace.dat", h);
+        MotionClipPlan c = HandClip("glove_peace.dat", h);
         c.items.push_back(Repeat(5, {UpAt(1, 380, kBandFloor, 3), UpAt(2, 380, kBandFloor - 2, 3), UpAt(3, 380, kBandFloor, 3),
                                      UpAt(4, 380, kBandFloor + 1, 3)}));
-        std::vector<MotionStepSpec> out;
+        std::vector<MotionStepPlan> out;
         Glide(out, up, 1, 380, 730, kBandFloor, 30);
         Append(c, out);
         scene(8, "peace", {c});
     }
     // 9: a pointing glove sweeps across on a wave, leaving stars behind it.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         std::vector<Vec2> path;
         for (int t = 0; t <= 100; ++t) {
             const float x = Mix(-160, 700, t / 100.0f), y = 58 + 26 * std::sin(t * 0.11f);
             path.push_back({x, y});
             h.push_back(SideAt(t % 12 < 6 ? 1 : 2, x, y, 1));
         }
-        std::vector<MotionClipSpec> clips;
+        std::vector<MotionClipPlan> clips;
         for (int s = 0; s < 3; ++s) {
-            std::vector<MotionStepSpec> fx;
+            std::vector<MotionStepPlan> fx;
             const int delay = 5 + s * 5;
             fx.push_back(FxAt(kFxBlank, path[0].x, path[0].y, delay));
             for (int t = 0; t + delay <= 100; t += 2) {
@@ -446,7 +446,7 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 10: a mint fist comes in, pops a thumb up with a star, bounces, and goes.
     {
-        std::vector<MotionStepSpec> h, fx;
+        std::vector<MotionStepPlan> h, fx;
         const float x = 260;
         Glide(h, up, 1, -60, x, kBandFloor, 26);
         h.push_back(UpAt(1, x, kBandFloor, 6));
@@ -461,13 +461,13 @@ void AddFingerSaverData(DataSet& data) {
     }
     // 11: mint fingers walk across and take a jump halfway.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         Walk(h, -90, 740, 56, 28);
         scene(11, "a jump on the way", {HandClip("glove_walk_m.dat", h)});
     }
     // 12: a lilac glove drifts from right to left, wiggling its fingers.
     {
-        std::vector<MotionStepSpec> h;
+        std::vector<MotionStepPlan> h;
         for (int t = 0; t <= 120; ++t)
             h.push_back(UpAt(t / 2 % 6 + 1, Mix(740, -90, t / 120.0f), kBandFloor - 4 * std::sin(t * 0.2f), 1));
         scene(12, "wiggle", {HandClip("glove_wiggle.dat", h)});

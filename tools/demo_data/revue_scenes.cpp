@@ -40,7 +40,7 @@ constexpr int kSecond = 19;
 constexpr int kPlie = 20;
 constexpr int kRising = 21;     // halfway out of the plié
 
-MotionStepSpec DancerAt(int frame, float dx, int hold) {
+MotionStepPlan DancerAt(int frame, float dx, int hold) {
     return Step(frame, 160 + static_cast<int>(dx) - kDancerFootX, static_cast<int>(kStageFloorY) - kDancerFootY, hold);
 }
 
@@ -73,13 +73,13 @@ void AddRevueSaverData(DataSet& data) {
     onStage.matte = Rgb8{36, 28, 80};
     data.AddPack("ballerina.dat", ToPackFrames(dancer, onStage));
 
-    MotionConfigSpec s = Scene("Revue: the little theatre");
+    MotionConfigPlan s = Scene("Revue: the little theatre");
     s.clips.push_back(StillClip("stage.dat", 1, 0, 0));
     // Two spotlights sweeping the two halves of the stage. They drift together, and either one
     // reaching an edge of the drift box turns both: set 150 pixels apart across (and 100 down),
     // they turn often, so the pace changes every few seconds.
     for (const auto& [pack, x, y] : {std::tuple{"spot_gold.dat", -318, -352}, std::tuple{"spot_rose.dat", -168, -252}}) {
-        MotionClipSpec spot;
+        MotionClipPlan spot;
         spot.pack = pack;
         spot.drift = true;
         spot.loop = true;
@@ -87,12 +87,12 @@ void AddRevueSaverData(DataSet& data) {
         s.clips.push_back(spot);
     }
 
-    MotionClipSpec d;
+    MotionClipPlan d;
     d.pack = "ballerina.dat";
     d.loop = true;
-    auto add = [&d](std::vector<MotionStepSpec> steps) { Append(d, steps); };
+    auto add = [&d](std::vector<MotionStepPlan> steps) { Append(d, steps); };
     auto pirouettes = [&](float dx, int turns) {
-        std::vector<MotionStepSpec> turn;
+        std::vector<MotionStepPlan> turn;
         for (int k = 0; k < 8; ++k) turn.push_back(DancerAt(kPirouette + k, dx, 1));
         d.items.push_back(Repeat(turns, turn));
     };
@@ -115,7 +115,7 @@ void AddRevueSaverData(DataSet& data) {
     s.clips.push_back(d);
 
     s.clips.push_back(StillClip("curtain.dat", 1, 0, 0));
-    MotionClipSpec lights;
+    MotionClipPlan lights;
     lights.pack = "footlight.dat";
     lights.loop = true;
     for (int k = 1; k <= 3; ++k) lights.items.push_back(Step(k, 0, kStageH - 24, 2));

@@ -83,8 +83,8 @@ void MakePetalPack(DataSet& data, const std::string& name, const RoseColours& co
 
 // A rose that waits as a bud for `wait` ticks, opens, then turns for good (a finished clip
 // holds its last frame). `reverse` turns it the other way.
-MotionClipSpec RoseClip(const RosePack& p, int x, int y, int wait, bool reverse, bool bloom = true) {
-    MotionClipSpec c;
+MotionClipPlan RoseClip(const RosePack& p, int x, int y, int wait, bool reverse, bool bloom = true) {
+    MotionClipPlan c;
     c.pack = p.name;
     c.loop = false;
     const int left = x - static_cast<int>(std::lround(p.cx())), top = y - static_cast<int>(std::lround(p.cx()));
@@ -92,14 +92,14 @@ MotionClipSpec RoseClip(const RosePack& p, int x, int y, int wait, bool reverse,
         c.items.push_back(Step(1, left, top, std::max(1, wait)));
         for (int j = 2; j <= kBloomFrames; ++j) c.items.push_back(Step(j, left, top, j < 8 ? 4 : 3));
     }
-    std::vector<MotionStepSpec> turn;
+    std::vector<MotionStepPlan> turn;
     for (int j = 0; j < kTurnFrames; ++j)
         turn.push_back(Step(kBloomFrames + 1 + (reverse ? kTurnFrames - 1 - j : j), left, top, 2));
     c.items.push_back(Repeat(60, turn));
     return c;
 }
 
-MotionClipSpec LeafClip(const LeafPack& p, int x, int y, float degrees) {
+MotionClipPlan LeafClip(const LeafPack& p, int x, int y, float degrees) {
     int k = static_cast<int>(std::lround(degrees / (360.0f / kLeafAngles))) % kLeafAngles;
     if (k < 0) k += kLeafAngles;
     return StillClip(p.name, k + 1, x - p.size / 2, y - p.size / 2);
@@ -107,8 +107,8 @@ MotionClipSpec LeafClip(const LeafPack& p, int x, int y, float degrees) {
 
 // A petal that slips out from under a rose at (x, y) after `wait` ticks and falls off the
 // bottom of the stage, swaying; then it starts again from under the rose.
-MotionClipSpec FallingPetal(const std::string& pack, int x, int y, int wait, float drift, float sway, int phase) {
-    MotionClipSpec c;
+MotionClipPlan FallingPetal(const std::string& pack, int x, int y, int wait, float drift, float sway, int phase) {
+    MotionClipPlan c;
     c.pack = pack;
     c.loop = true;
     const int half = kPetalSize / 2;
@@ -125,12 +125,12 @@ MotionClipSpec FallingPetal(const std::string& pack, int x, int y, int wait, flo
 
 // A petal drifting down through the stage for good, for the petal rain. `start` (0..1) is how
 // far down its fall it is when the scene begins, so that the petals are spread from the first.
-MotionClipSpec RainPetal(const std::string& pack, int x, float start, float speed, float sway, int phase) {
-    MotionClipSpec c;
+MotionClipPlan RainPetal(const std::string& pack, int x, float start, float speed, float sway, int phase) {
+    MotionClipPlan c;
     c.pack = pack;
     c.loop = true;
     const int half = kPetalSize / 2;
-    std::vector<MotionStepSpec> fall;
+    std::vector<MotionStepPlan> fall;
     float px = x, py = -half;
     for (int t = 0; py < 480 + half; ++t) {
         px += sway * std::cos((t + phase) * 0.07f) + 0.35f;
@@ -165,7 +165,7 @@ void AddRoseSaverData(DataSet& data) {
 
     // 1: one crimson rose opens in the middle of the stage and turns; petals let go of it.
     {
-        MotionConfigSpec s = Scene("Rose 1: a crimson rose");
+        MotionConfigPlan s = Scene("Rose 1: a crimson rose");
         for (float a : {20.0f, 150.0f, 265.0f}) s.clips.push_back(LeafClip(longLeaf, 320, 240, a));
         // Two small roses keep it company, opening later.
         s.clips.push_back(LeafClip(smallLeaf, 118, 372, 200));
@@ -182,7 +182,7 @@ void AddRoseSaverData(DataSet& data) {
     }
     // 2: three roses, pink, crimson and apricot, open one after another and turn.
     {
-        MotionConfigSpec s = Scene("Rose 2: three roses");
+        MotionConfigPlan s = Scene("Rose 2: three roses");
         s.clips.push_back(LeafClip(bigLeaf, 150, 290, 200));
         s.clips.push_back(LeafClip(smallLeaf, 150, 290, 100));
         s.clips.push_back(LeafClip(bigLeaf, 320, 200, 290));
@@ -196,7 +196,7 @@ void AddRoseSaverData(DataSet& data) {
     }
     // 3: a wreath of small roses opening in a wave around an ivory rose.
     {
-        MotionConfigSpec s = Scene("Rose 3: a wreath");
+        MotionConfigPlan s = Scene("Rose 3: a wreath");
         const RosePack* ring[] = {&smallPink, &smallIvory, &smallLavender};
         for (int i = 0; i < 8; ++i) {
             const float a = i * 45.0f + 22.5f;
@@ -216,7 +216,7 @@ void AddRoseSaverData(DataSet& data) {
     }
     // 4: a pink rose in full bloom turns under a gentle rain of petals.
     {
-        MotionConfigSpec s = Scene("Rose 4: petal rain");
+        MotionConfigPlan s = Scene("Rose 4: petal rain");
         for (float a : {60.0f, 190.0f, 310.0f}) s.clips.push_back(LeafClip(longLeaf, 320, 250, a));
         s.clips.push_back(RoseClip(bigPink, 320, 250, 1, false, false));
         const char* packs[] = {"petal_pink.dat", "petal_crimson.dat", "petal_ivory.dat"};

@@ -4,10 +4,10 @@
 
 namespace lumi::demo {
 
-int ScriptTicks(const MotionClipSpec& clip) {
+int ScriptTicks(const MotionClipPlan& clip) {
     int ticks = 0;
     for (const auto& item : clip.items) {
-        if (const auto* s = std::get_if<MotionStepSpec>(&item)) {
+        if (const auto* s = std::get_if<MotionStepPlan>(&item)) {
             ticks += std::max(1, s->hold);
         } else {
             const auto& block = std::get<MotionLoopBlock>(item);
@@ -19,8 +19,8 @@ int ScriptTicks(const MotionClipSpec& clip) {
     return ticks;
 }
 
-MotionConfigSpec Scene(const std::string& preamble) {
-    MotionConfigSpec s;
+MotionConfigPlan Scene(const std::string& preamble) {
+    MotionConfigPlan s;
     s.preamble = preamble;
     s.crlf = true;
     return s;

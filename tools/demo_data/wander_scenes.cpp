@@ -94,12 +94,12 @@ void MakePacks(DataSet& data) {
 }
 
 // The fairy's frame position for a figure offset (dx, dy) from her resting place.
-MotionStepSpec At(int frame, float dx, float dy, int hold) {
+MotionStepPlan At(int frame, float dx, float dy, int hold) {
     return Step(frame, kFairyRestX + static_cast<int>(std::lround(dx)), kFairyRestY + static_cast<int>(std::lround(dy)), hold);
 }
 
 // Wings beating for `ticks` ticks, facing one way (first frame of a flap cycle), bobbing gently.
-void Hover(std::vector<MotionStepSpec>& out, int cycle, int ticks, float dx = 0, float dy = 0, int phase = 0) {
+void Hover(std::vector<MotionStepPlan>& out, int cycle, int ticks, float dx = 0, float dy = 0, int phase = 0) {
     static const float kBob[8] = {0, -0.6f, -1.2f, -1.6f, -1.2f, -0.6f, 0, 0.4f};
     for (int t = 0; t < ticks; t += 2) {
         const int i = (t / 2 + phase);
@@ -107,8 +107,8 @@ void Hover(std::vector<MotionStepSpec>& out, int cycle, int ticks, float dx = 0,
     }
 }
 
-MotionClipSpec FairyClip(const std::vector<MotionStepSpec>& steps) {
-    MotionClipSpec c;
+MotionClipPlan FairyClip(const std::vector<MotionStepPlan>& steps) {
+    MotionClipPlan c;
     c.pack = kFairyPack;
     c.loop = false;
     Append(c, steps);
@@ -122,8 +122,8 @@ struct SparklePoint {
     float dx, dy;
     int ticks;
 };
-MotionClipSpec SparkleClip(int colour, const std::vector<SparklePoint>& points, int wait) {
-    MotionClipSpec c;
+MotionClipPlan SparkleClip(int colour, const std::vector<SparklePoint>& points, int wait) {
+    MotionClipPlan c;
     c.pack = kSparklePack;
     c.loop = false;
     const int cx = kFairyRestX + kFairyFrame / 2 - kSparkleSide / 2, cy = kFairyRestY + kFairyFrame / 2 - kSparkleSide / 2;
@@ -137,8 +137,8 @@ MotionClipSpec SparkleClip(int colour, const std::vector<SparklePoint>& points, 
     return c;
 }
 
-MotionConfigSpec IdleScene(const std::string& title, std::vector<MotionClipSpec> extras, const std::vector<MotionStepSpec>& fairy) {
-    MotionConfigSpec s = Scene("Wander: " + title);
+MotionConfigPlan IdleScene(const std::string& title, std::vector<MotionClipPlan> extras, const std::vector<MotionStepPlan>& fairy) {
+    MotionConfigPlan s = Scene("Wander: " + title);
     for (auto& e : extras) s.clips.push_back(std::move(e));
     s.clips.push_back(FairyClip(fairy));
     return s;
@@ -158,13 +158,13 @@ void AddWanderSaverData(DataSet& data) {
 
     // 1: hovering in place.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 60);
         data.AddScene(sceneName(1), IdleScene("hover", {}, f));
     }
     // 2: looking about, right then left.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 10);
         for (int i = 0; i < 10; ++i) f.push_back(At(kLookRight + i % 2, 0, 0, 3));
         Hover(f, kFront, 6);
@@ -174,7 +174,7 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 3: a blink or two.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 24);
         f.push_back(At(kDoze, 0, 0, 4));
         Hover(f, kFront, 14);
@@ -186,26 +186,26 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 4: spinning round, twice.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 6);
         MotionLoopBlock spin{2, {}};
         for (int cycle : {kRight, kBack, kLeft, kFront})
             for (int k = 0; k < 2; ++k) spin.steps.push_back(At(cycle + (k * 3) % kFlapFrames, 0, -1, 2));
-        MotionClipSpec c = FairyClip({});
+        MotionClipPlan c = FairyClip({});
         c.items.clear();
         for (const auto& s : f) c.items.push_back(s);
         c.items.push_back(spin);
-        std::vector<MotionStepSpec> tail;
+        std::vector<MotionStepPlan> tail;
         Hover(tail, kFront, 16);
         Append(c, tail);
         c.items.push_back(At(kFront, 0, 0, 1));
-        MotionConfigSpec s = Scene("Wander: spinning");
+        MotionConfigPlan s = Scene("Wander: spinning");
         s.clips.push_back(c);
         data.AddScene(sceneName(4), s);
     }
     // 5: a loop-the-loop with a trail of sparkles.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         std::vector<SparklePoint> trail;
         Hover(f, kFront, 6);
         for (int k = 0; k < 16; ++k) {
@@ -219,32 +219,32 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 6: waving the wand hello.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 8);
         f.push_back(At(kWandUp, 0, 0, 3));
-        MotionClipSpec c;
+        MotionClipPlan c;
         c.pack = kFairyPack;
         for (const auto& s : f) c.items.push_back(s);
         c.items.push_back(Repeat(4, {At(kWandUp + 1, 0, 0, 4), At(kWandUp + 2, 0, 0, 4)}));
         c.items.push_back(At(kWandUp, 0, 0, 3));
-        std::vector<MotionStepSpec> tail;
+        std::vector<MotionStepPlan> tail;
         Hover(tail, kFront, 12);
         Append(c, tail);
         c.items.push_back(At(kFront, 0, 0, 1));
-        MotionConfigSpec s = Scene("Wander: waving");
+        MotionConfigPlan s = Scene("Wander: waving");
         s.clips.push_back(c);
         data.AddScene(sceneName(6), s);
     }
     // 7: dozing off; three z's float up; then she wakes.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 8);
         for (int i = 0; i < 20; ++i) f.push_back(At(kDoze + i % 2, 0, i % 4 < 2 ? 0 : 1, 5));
         f.push_back(At(kFront, 0, -2, 3));
         Hover(f, kFront, 12);
-        std::vector<MotionClipSpec> zs;
+        std::vector<MotionClipPlan> zs;
         for (int k = 0; k < 3; ++k) {
-            MotionClipSpec z;
+            MotionClipPlan z;
             z.pack = kZPack;
             const int zx = kFairyRestX + 24, zy = kFairyRestY + 2;
             z.items.push_back(Step(kZBlank, zx, zy, 14 + k * 26));
@@ -256,14 +256,14 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 8: a wand spell: sparkles burst from the star.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 8);
         for (int k = 0; k < 3; ++k) f.push_back(At(kWandUp + k, 0, 0, 3));
         for (int k = 0; k < 6; ++k) f.push_back(At(kWandUp + 2 + k % 2, 0, 0, 3));
         f.push_back(At(kWandUp + 1, 0, 0, 3));
         f.push_back(At(kWandUp, 0, 0, 3));
         Hover(f, kFront, 14);
-        std::vector<MotionClipSpec> burst;
+        std::vector<MotionClipPlan> burst;
         for (int k = 0; k < 5; ++k) {
             const float a = -kPi / 2 + (k - 2) * 0.55f;
             std::vector<SparklePoint> path;
@@ -274,7 +274,7 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 9: head over heels, rising and coming down again.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 6);
         for (int k = 0; k < 16; ++k) f.push_back(At(kSomersault + k % 8, 0, -6 * std::sin(k * kPi / 16), 2));
         Hover(f, kFront, 16);
@@ -282,7 +282,7 @@ void AddWanderSaverData(DataSet& data) {
     }
     // 10: a little dance from side to side.
     {
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         Hover(f, kFront, 4);
         for (int k = 0; k < 24; ++k) {
             const float dx = 8 * std::sin(k * kPi / 6);
@@ -300,7 +300,7 @@ void AddWanderSaverData(DataSet& data) {
         const float tx = kDirX[d] * 100.0f, ty = kDirY[d] * 40.0f;
         const int cycle = kDirX[d] > 0 ? kRight : kDirX[d] < 0 ? kLeft : kDirY[d] < 0 ? kBack : kFront;
         const int ticks = kDirX[d] == 0 ? 18 : 30;
-        std::vector<MotionStepSpec> f;
+        std::vector<MotionStepPlan> f;
         std::vector<SparklePoint> trail;
         Hover(f, cycle, 4);
         for (int t = 1; t <= ticks; ++t) {
@@ -311,11 +311,11 @@ void AddWanderSaverData(DataSet& data) {
         }
         Hover(f, cycle, 4, tx, ty);
         Hover(f, kFront, 6, tx, ty);
-        MotionClipSpec fairy = FairyClip({});
+        MotionClipPlan fairy = FairyClip({});
         fairy.items.clear();
         Append(fairy, f);
         fairy.items.push_back(At(kFront, tx, ty, 1));
-        MotionConfigSpec s = Scene("Wander: flying one cell, direction " + std::to_string(d));
+        MotionConfigPlan s = Scene("Wander: flying one cell, direction " + std::to_string(d));
         std::vector<SparklePoint> late(trail.begin(), trail.end());
         s.clips.push_back(SparkleClip(1, late, 8));
         s.clips.push_back(SparkleClip(0, late, 12));
