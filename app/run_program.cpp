@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,27 @@
 namespace lumi {
 namespace {
 
+// The demo data that came with the program: beside it in a build tree
+// (<build>/share/lumidrea/dat/), or under the installation prefix (<prefix>/bin/../share/...).
+std::string BundledDataDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const fs::path& candidate : {exe.parent_path() / "share" / "lumidrea" / "dat",
+                                      exe.parent_path().parent_path() / "share" / "lumidrea" / "dat"}) {
+        if (fs::is_directory(candidate, ec)) return candidate.string();
+    }
+    return {};
+}
+
+// When no installation folder is stored, the program plays the data it came with.
+void UseBundledDataWithoutAppDir(CSaverApp& app, SettingsStore& settings) {
+    if (settings.ReadString("AppDir")) return;
+    const std::string bundled = BundledDataDir();
+    if (!bundled.empty()) app.OverrideDataDir(bundled);
+}
+
 // Without a display the program runs on the simulated screen for ten simulated seconds and
 // reports what it would have shown.
 int RunHeadless(const std::vector<std::string>& args) {
@@ -28,6 +50,7 @@ int RunHeadless(const std::vector<std::string>& args) {
         return 1;
     };
     CSaverApp app;
+    UseBundledDataWithoutAppDir(app, settings);
     return backend.RunProgram([&] { return app.Run(args); });
 }
 
@@ -68,6 +91,7 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args) {
     int code = 0;
     {
         CSaverApp app;
+        UseBundledDataWithoutAppDir(app, ini);
         code = app.Run(appArgs);
         backend->CloseRemainingWindows();
     }
