@@ -207,6 +207,7 @@ bool DesktopBackend::OpenScreenWindow(HWND h) {
     const WndClass* cls = m_windows.ClassOf(h);
     ShowFirstPicture(cls ? cls->background : Background::Black);
     if (!m_options.hack) {
+        if (const unsigned long xw = m_sdl->XWindow()) m_x->AskFullScreen(xw);
         m_sdl->Show();
         SetCursorHidden(m_cursorHidden);
     }

@@ -24,9 +24,10 @@ std::optional<PixelFormat> DrawableFormat(const SDL_PixelFormat& f) {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::CreateFullScreen(const RECT& rect, std::string& error) {
+    // Not SDL's full-screen flag: showing such a window waits up to 100 ms for a window manager's
+    // answer. The backend asks for full screen itself before the window maps.
     SDL_Window* w = SDL_CreateWindow("", rect.left, rect.top, rect.Width(), rect.Height(),
-                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN |
-                                         SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
     if (!w) {
         error = SDL_GetError();
         return nullptr;

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +18,7 @@ std::vector<XWindowId> s_windowErrors;
 XErrorHandler s_toolkitHandler = nullptr;
 Display* s_toolkitDisplay = nullptr;
 int s_quiet = 0;
+std::size_t s_otherErrors = 0;  // errors other than a window's end, counted to notice failed calls
 
 int OnXError(Display* d, XErrorEvent* e) {
     if (s_toolkitDisplay && d == s_toolkitDisplay && s_toolkitHandler) return s_toolkitHandler(d, e);
@@ -23,6 +27,7 @@ int OnXError(Display* d, XErrorEvent* e) {
         s_windowErrors.push_back(e->resourceid);
         return 0;
     }
+    ++s_otherErrors;
     if (s_quiet == 0) {
         char text[160];
         XGetErrorText(d, e->error_code, text, sizeof text);
@@ -55,6 +60,43 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
     const int shift = LowestBit(mask);
     const unsigned long max = mask >> shift;
     return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+// The picture through shared memory: a whole screen in a few milliseconds instead of its bytes
+// through the socket. Nothing when the server cannot share memory with us (a remote display).
+XImage* ReadShared(Display* display, XWindowId w, int x, int y, int width, int height, XShmSegmentInfo& shm) {
+    if (!XShmQueryExtension(display)) return nullptr;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a)) return nullptr;
+    XImage* image = XShmCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) return nullptr;
+    shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shmctl(shm.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+    shm.readOnly = False;
+    const std::size_t errorsBefore = s_otherErrors;
+    if (shm.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &shm)) {
+        if (shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        shm.shmid = -1;
+        return nullptr;
+    }
+    XSync(display, False);
+    if (s_otherErrors != errorsBefore || !XShmGetImage(display, w, image, x, y, AllPlanes)) {
+        XShmDetach(display, &shm);
+        XSync(display, False);
+        shmdt(shm.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        shm.shmid = -1;
+        return nullptr;
+    }
+    return image;
 }
 }  // namespace
 
@@ -131,10 +173,14 @@ bool X11Connection::ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest
     const int height = std::min(area.Height(), dest.Height());
     if (width <= 0 || height <= 0) return false;
     XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    shm.shmid = -1;
     {
         QuietErrors quiet(m_display);
-        image = XGetImage(m_display, w, area.left, area.top, static_cast<unsigned>(width),
-                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        image = ReadShared(m_display, w, area.left, area.top, width, height, shm);
+        if (!image)
+            image = XGetImage(m_display, w, area.left, area.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     }
     if (!image) return false;
     const PixelFormat& f = dest.Format();
@@ -153,9 +199,16 @@ bool X11Connection::ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest
                                                     Channel(p, image->blue_mask)}));
             }
     }
+    if (shm.shmid >= 0) {
+        XShmDetach(m_display, &shm);
+        XSync(m_display, False);
+        image->data = nullptr;
+        shmdt(shm.shmaddr);
+    }
     XDestroyImage(image);
     return true;
 }
+
 
 std::optional<XWindowId> X11Connection::MakeChild(XWindowId parent, const RECT& rect) {
     if (!m_invisibleCursor) {
@@ -184,6 +237,14 @@ std::optional<XWindowId> X11Connection::MakeChild(XWindowId parent, const RECT& 
 void X11Connection::DestroyWindow(XWindowId w) {
     QuietErrors quiet(m_display);
     XDestroyWindow(m_display, w);
+}
+
+void X11Connection::AskFullScreen(XWindowId w) {
+    const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(m_display, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&fullScreen),
+                    1);
+    XSync(m_display, False);
 }
 
 void X11Connection::Watch(XWindowId w, bool selectEvents) {

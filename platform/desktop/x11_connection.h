@@ -41,6 +41,8 @@ public:
     // parent's pixels stay, and an invisible cursor. Nothing when the parent is gone.
     std::optional<XWindowId> MakeChild(XWindowId parent, const RECT& rect);
     void DestroyWindow(XWindowId w);
+    // Asks the window manager, before `w` maps, to show it full screen (_NET_WM_STATE_FULLSCREEN).
+    void AskFullScreen(XWindowId w);
 
     // Windows whose end matters: destroyed (seen as an event) or named by a BadWindow or
     // BadDrawable error on any connection of this process.

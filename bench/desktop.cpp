@@ -1,0 +1,202 @@
+// The desktop backend on a 1920 x 1080 Xvfb screen: what one tick of each animated saver costs
+// with its present through the SDL window surface, and how long a start takes to the first
+// presented frame. The benchmark starts its own Xvfb; it needs the demo data of the build.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/saver_app.h"
+#include "platform/core/settings_store.h"
+#include "platform/core/wnd.h"
+#include "platform/desktop/desktop_backend.h"
+
+namespace {
+
+using namespace lumi;
+
+constexpr const char* kScreen = "1920x1080x24";
+
+// One Xvfb for the whole run, on a free display; DISPLAY points at it.
+class XvfbServer {
+public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", kScreen, "-nolisten", "tcp", "-ac",
+                   "-noreset", static_cast<char*>(nullptr));  // no reset between the runs' connections
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            m_display = ":" + number;
+            setenv("DISPLAY", m_display.c_str(), 1);
+        }
+    }
+    ~XvfbServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return !m_display.empty(); }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+XvfbServer& Server() {
+    static XvfbServer server;
+    return server;
+}
+
+std::string AppDir() {
+#ifdef LUMIDREA_DEMO_APPDIR
+    return LUMIDREA_DEMO_APPDIR;
+#else
+    return {};
+#endif
+}
+
+// One saver running full-screen on the desktop backend, driven step by step.
+struct DesktopSaver {
+    std::unique_ptr<DesktopBackend> backend;
+    MemorySettingsStore settings;
+    std::unique_ptr<CSaverApp> app;
+    HWND window = kNoWindow;
+    int presents = 0;
+
+    bool Start(int mode) {
+        std::string error;
+        backend = DesktopBackend::Open(DesktopBackend::Options{}, error);
+        if (!backend) return false;
+        settings.SetString("SaverNum", std::to_string(mode));
+        settings.SetString("AppDir", AppDir());
+        backend->UseSettings(&settings);
+        backend->Install();
+        backend->onScreenUpdated = [this](const RECT*, ScreenUpdate kind) { presents += kind == ScreenUpdate::Present; };
+        app = std::make_unique<CSaverApp>();
+        app->m_args = {"lumidrea", "/s"};
+        if (!app->InitInstance() || !app->m_pMainWnd) return false;
+        window = app->m_pMainWnd->m_hWnd;
+        return true;
+    }
+    // Until the first picture is on the screen.
+    void UntilFirstPresent() {
+        while (presents == 0 && !backend->Windows().QuitPosted()) backend->PumpOnce();
+    }
+    ~DesktopSaver() {
+        if (backend) backend->CloseRemainingWindows();
+        app.reset();
+    }
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+bool Ready(benchmark::State& state) {
+    if (!Server().Running()) {
+        state.SkipWithError("Xvfb did not start (apt-get install xvfb)");
+        return false;
+    }
+    if (AppDir().empty()) {
+        state.SkipWithError("no demo data in this build");
+        return false;
+    }
+    return true;
+}
+
+// One tick of the saver's step timer: advance, compose, present the changed area.
+void BM_DesktopTick(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const int mode = static_cast<int>(state.range(0));
+    DesktopSaver saver;
+    if (!saver.Start(mode)) {
+        state.SkipWithError("the saver did not start");
+        return;
+    }
+    saver.UntilFirstPresent();
+    const int before = saver.presents;
+    const double cpuBefore = ProcessCpuSeconds();
+    for (auto _ : state) {
+        saver.backend->Windows().Send(saver.window, msg::Timer, 1);
+        saver.backend->PumpOnce();  // what the loop does around each tick (events, paints)
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["presents/tick"] = benchmark::Counter(static_cast<double>(saver.presents - before) / ticks);
+    // The goal: under 2 % of one core at one tick per 30 ms.
+    state.counters["cpu%_of_30ms"] = benchmark::Counter((ProcessCpuSeconds() - cpuBefore) / ticks / 0.030 * 100.0);
+}
+BENCHMARK(BM_DesktopTick)->DenseRange(1, 4)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+
+// A present alone: an area of the window surface shown on the screen, as the display device
+// does after its blit. Run with SDL_FRAMEBUFFER_ACCELERATION=1 in the environment to see SDL's
+// texture-backed window surface instead (the environment wins over the backend's hint).
+void BM_DesktopPresent(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const RECT area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    DesktopSaver saver;
+    if (!saver.Start(4)) {
+        state.SkipWithError("the saver did not start");
+        return;
+    }
+    saver.UntilFirstPresent();
+    PixelBuffer& screen = saver.backend->Screen();
+    std::uint32_t colour = 0;
+    for (auto _ : state) {
+        screen.Fill(area.left, area.top, area.right, area.bottom, colour++ & 0xFFFFFF);
+        saver.backend->ScreenUpdated(&area, ScreenUpdate::Present);
+    }
+}
+BENCHMARK(BM_DesktopPresent)->Args({400, 300})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// From the backend's start (SDL's video start-up included) to the first presented frame.
+void BM_DesktopStartToFirstFrame(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        DesktopSaver saver;
+        if (!saver.Start(mode)) {
+            state.SkipWithError("the saver did not start");
+            return;
+        }
+        saver.UntilFirstPresent();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_DesktopStartToFirstFrame)
+    ->DenseRange(1, 4)
+    ->ArgName("mode")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
