@@ -398,6 +398,11 @@ void Xvfb::MarkVirtualRoot(unsigned long w) const {
     XSync(m_x, False);
 }
 
+void Xvfb::Focus(unsigned long w) const {
+    XSetInputFocus(m_x, w, RevertToParent, CurrentTime);
+    XSync(m_x, False);
+}
+
 std::vector<unsigned long> Xvfb::Children(unsigned long w) const {
     Window root = 0, parent = 0;
     Window* kids = nullptr;

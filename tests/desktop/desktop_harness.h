@@ -85,6 +85,8 @@ public:
     void DestroyWindow(unsigned long w) const;
     // Marks a window as a screen saver daemon marks its own: the virtual root (__SWM_VROOT).
     void MarkVirtualRoot(unsigned long w) const;
+    // Gives the keyboard focus to a window, as a window manager does when another one activates.
+    void Focus(unsigned long w) const;
     // The children of a window, bottom to top.
     std::vector<unsigned long> Children(unsigned long w) const;
     struct Geometry {

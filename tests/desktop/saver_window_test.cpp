@@ -78,6 +78,23 @@ TEST(DesktopSaverWindow, SmallMovesAddUpAndOnlyTheFourthPixelEndsIt) {
     EXPECT_EQ(run.probe->WaitExit(5s), 0);
 }
 
+// Losing the focus is the movement test without a move: it ends nothing while the pointer stays.
+TEST(DesktopSaverWindow, AnotherWindowTakingTheFocusDoesNotEndIt) {
+    std::string why;
+    unsigned long other = 0;
+    ProbeRun run = StartProbe({"--variant", "black"}, 24, why,
+                              [&](Xvfb& x) { other = x.MakeWindow(0, 0, 50, 50, {0, 0, 255}); });
+    if (!run.x) GTEST_SKIP() << why;
+    ASSERT_TRUE(run.probe->WaitForLine("ticking", 10s));
+    run.x->Focus(other);
+    EXPECT_TRUE(run.probe->WaitForLine("deactivated", 5s)) << "the focus loss did not reach the window";
+    EXPECT_EQ(run.probe->WaitExit(700ms), std::nullopt) << "a deactivation without movement ended the run";
+    ASSERT_EQ(run.x->Run({"xdotool", "key", "a"}), 0);  // the key goes to the other window now
+    EXPECT_EQ(run.probe->WaitExit(700ms), std::nullopt);
+    ASSERT_EQ(run.x->Run({"xdotool", "click", "1"}), 0);  // the pointer is still over ours
+    EXPECT_EQ(run.probe->WaitExit(5s), 0);
+}
+
 // The saver reads and moves the pointer (its button nudge); a move of ours is a move like any
 // other and ends the run.
 TEST(DesktopSaverWindow, SetCursorPosMovesThePointerAndGetCursorPosReadsIt) {

@@ -1,5 +1,6 @@
 // The selection dialog (/c) of the real program in GTK, driven from the keyboard as a user would.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "desktop_harness.h"
 #include "platform/core/settings_store.h"
@@ -68,6 +69,19 @@ TEST(DesktopSelectionDialog, NoArgumentShowsItTooAndAHostNumberGivesItNoOwner) {
         ASSERT_EQ(x->Run({"xdotool", "key", "Escape"}), 0);
         EXPECT_EQ(program->WaitExit(10s), 0);
     }
+}
+
+TEST(DesktopSelectionDialog, TerminationCancelsIt) {
+    std::string why;
+    auto x = Xvfb::Start(800, 600, 24, why);
+    if (!x) GTEST_SKIP() << why;
+    TempDir dir;
+    const std::string settings = dir.File("settings.ini");
+    auto program = Child::Start({ProgramPath(), "/c"}, x->Env(settings));
+    ASSERT_TRUE(x->WaitForWindow("ソラノハコ", 15s));
+    kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(program->WaitExit(1s), 0);
+    EXPECT_EQ(IniSettingsStore(settings).ReadInt("SaverNum"), std::nullopt);
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ public:
                 Say("answer " + std::to_string(AfxMessageBox(messageWhileRunning, MB_OK | MB_ICONEXCLAMATION)));
         }
     }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == msg::Activate && wParam == 0) Say("deactivated");
+        return CSaverWnd::WindowProc(message, wParam, lParam);
+    }
     void OnDestroy() override {
         KillTimer(1);
         Say("destroyed");
