@@ -8,6 +8,13 @@
 namespace lumi::testing {
 namespace {
 
+// A hack must be gone within a second of SIGTERM; sanitizer builds run several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kTermBound = 5s;
+#else
+constexpr auto kTermBound = 1s;
+#endif
+
 TEST(DesktopHack, DrawsIntoTheNamedWindowIgnoresInputAndEndsOnSigterm) {
     struct Case {
         const char* name;
@@ -44,7 +51,7 @@ TEST(DesktopHack, DrawsIntoTheNamedWindowIgnoresInputAndEndsOnSigterm) {
                   0);
         EXPECT_EQ(probe->WaitExit(700ms), std::nullopt);
         kill(probe->Pid(), SIGTERM);
-        EXPECT_EQ(probe->WaitExit(1s), 0);
+        ASSERT_EQ(probe->WaitExit(kTermBound), 0);
         EXPECT_TRUE(probe->Said("destroyed")) << "the window was not closed the ordinary way";
     }
 }
