@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace lumi {
 namespace fs = std::filesystem;
 
@@ -18,6 +22,16 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
         if (std::tolower(x) != std::tolower(y)) return false;
     }
     return true;
+}
+// A folder opens for reading on POSIX, but it is not a file.
+bool IsFolder(std::FILE* fp) {
+#ifdef _WIN32
+    (void)fp;
+    return false;
+#else
+    struct stat st;
+    return ::fstat(::fileno(fp), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
 }
 }  // namespace
 
@@ -57,12 +71,23 @@ CFile::~CFile() { Close(); }
 
 BOOL CFile::Open(const std::string& path, UINT) {
     Close();
-    const std::string resolved = ResolveDataPath(path);
-    std::error_code ec;
-    if (fs::is_directory(resolved, ec)) return FALSE;
-    m_fp = std::fopen(resolved.c_str(), "rb");
-    if (!m_fp) return FALSE;
-    m_path = resolved;
+    // The name as written opens at once; only a miss pays for the search in other letter cases.
+    std::string name = path;
+#ifndef _WIN32
+    for (char& c : name)
+        if (c == '\\') c = '/';
+#endif
+    m_fp = std::fopen(name.c_str(), "rb");
+    if (!m_fp) {
+        name = ResolveDataPath(path);
+        m_fp = std::fopen(name.c_str(), "rb");
+        if (!m_fp) return FALSE;
+    }
+    if (IsFolder(m_fp)) {
+        Close();
+        return FALSE;
+    }
+    m_path = name;
     return TRUE;
 }
 
@@ -82,9 +107,14 @@ UINT CFile::Read(void* buffer, UINT count) {
 
 std::uint64_t CFile::GetLength() const {
     if (!m_fp) return 0;
+#ifndef _WIN32
+    struct stat st;
+    return ::fstat(::fileno(m_fp), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+#else
     std::error_code ec;
     const auto size = fs::file_size(m_path, ec);
     return ec ? 0 : size;
+#endif
 }
 
 std::uint64_t CFile::GetPosition() const {
