@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#define LUMI_X86 1
+#include <immintrin.h>
+#endif
 
 namespace lumi {
 
@@ -23,10 +27,10 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     bpp = bytesPerPixel;
     std::memset(key, 0, sizeof key);
     std::memcpy(key, k, static_cast<std::size_t>(bytesPerPixel));
-    first.assign(static_cast<std::size_t>(h), 0);
-    count.assign(static_cast<std::size_t>(h), 0);
+    rows.assign(static_cast<std::size_t>(h), Row{});
     runs.clear();
     runs.reserve(static_cast<std::size_t>(h) * 4);
+    solid.clear();
 }
 
 namespace {
@@ -61,14 +65,45 @@ std::size_t ScanRow(int width, std::size_t limit, WordAt wordAt, std::uint16_t* 
 }  // namespace
 
 void KeyRuns::AddRow(int row, const std::uint64_t* flags) {
+    // At most width / 16 + 1 runs (widths stop at 65535): found on the stack, then appended.
+    std::uint16_t found[0xFFFF / kMinAverageRun + 2];
     const std::size_t limit = static_cast<std::size_t>(width / kMinAverageRun);
-    const std::size_t start = runs.size();
-    runs.resize(start + limit + 1);
-    const std::size_t n = ScanRow(width, limit, [flags](int base) { return flags[base >> 6]; }, runs.data() + start);
-    runs.resize(start + n);
+    const std::size_t n = ScanRow(width, limit, [flags](int base) { return flags[base >> 6]; }, found);
     if (n == 0) return;  // too many short runs: this row is compared instead
-    first[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(start);
-    count[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(n);
+    const std::size_t start = runs.size();
+    runs.insert(runs.end(), found, found + n);
+    rows[static_cast<std::size_t>(row)].first = static_cast<std::uint32_t>(start);
+    rows[static_cast<std::size_t>(row)].count = static_cast<std::uint32_t>(n);
+}
+
+void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
+    // Draws go from the picture's top row, the last in memory, downwards: the stream holds the
+    // rows in that order so that it is read forwards.
+    std::size_t total = 0;
+    for (int r = height - 1; r >= 0; --r) {
+        Row& row = rows[static_cast<std::size_t>(r)];
+        const std::uint16_t* len = runs.data() + row.first;
+        const std::uint32_t n = row.count;
+        row.solid = total * static_cast<std::size_t>(bpp);
+        for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
+    }
+    solid.assign(total * static_cast<std::size_t>(bpp), 0);
+    for (int r = 0; r < height; ++r) {
+        const Row& index = rows[static_cast<std::size_t>(r)];
+        const std::uint16_t* len = runs.data() + index.first;
+        const std::uint32_t n = index.count;
+        const std::uint8_t* row = bits + static_cast<std::size_t>(r) * rowBytes;
+        std::uint8_t* out = solid.data() + index.solid;
+        std::size_t at = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::size_t bytes = static_cast<std::size_t>(len[i]) * static_cast<std::size_t>(bpp);
+            if (i & 1) {
+                std::memcpy(out, row + at, bytes);
+                out += bytes;
+            }
+            at += bytes;
+        }
+    }
 }
 
 bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height, int rowBytes, int bpp,
@@ -90,6 +125,7 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
             out.AddRow(r, flags.data());
         }
         out.runs.shrink_to_fit();
+        out.PackSolid(bits, static_cast<std::size_t>(rowBytes));
         return true;
     } catch (const std::bad_alloc&) {
         out = KeyRuns{};
@@ -98,41 +134,225 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
 }
 
 namespace {
-template <class Copy>
-inline void RectByRuns(const RunsRect& r, Copy copy) {
+
+#define LUMI_INLINE inline __attribute__((always_inline))
+
+// A stencil draw writes the key colour over a key-coloured run, with no need to read the run.
+// Plain: block copies by memcpy, fills 16 bytes at a time.
+template <int Bpp>
+struct PlainRunOps {
+    explicit PlainRunOps(const std::uint8_t* k) {
+        std::memcpy(key, k, Bpp);
+#ifdef LUMI_X86
+        std::uint32_t v = 0;
+        std::memcpy(&v, k, Bpp);
+        if constexpr (Bpp == 2) vector = _mm_set1_epi16(static_cast<short>(v));
+        if constexpr (Bpp == 4) vector = _mm_set1_epi32(static_cast<int>(v));
+#endif
+    }
+    LUMI_INLINE void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const { std::memcpy(dst, src, bytes); }
+    LUMI_INLINE void Fill(std::uint8_t* dst, std::size_t n) const {
+        if constexpr (Bpp == 1) {
+            std::memset(dst, key[0], n);
+            return;
+        }
+        std::size_t i = 0;
+#ifdef LUMI_X86
+        if constexpr (Bpp == 2 || Bpp == 4) {
+            constexpr std::size_t kPerVector = 16 / Bpp;
+            for (; i + 4 * kPerVector <= n; i += 4 * kPerVector) {
+                std::uint8_t* d = dst + i * Bpp;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), vector);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), vector);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), vector);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), vector);
+            }
+            for (; i + kPerVector <= n; i += kPerVector) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bpp), vector);
+        }
+#endif
+        for (; i < n; ++i) std::memcpy(dst + i * Bpp, key, Bpp);
+    }
+    std::uint8_t key[4] = {};
+#ifdef LUMI_X86
+    __m128i vector = _mm_setzero_si128();
+#endif
+};
+
+#ifdef LUMI_X86
+#define LUMI_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// AVX-512: 64 bytes at a time and one masked store for the rest, inline (runs are short
+// enough that a call and memcpy's own size checks show). 24-bit fills stay plain: three bytes
+// do not repeat within a vector.
+// Longer copies go to memcpy, which streams large blocks better than a plain vector loop.
+constexpr std::size_t kLongCopy = 1024;
+
+template <int Bpp>
+struct Avx512RunOps {
+    LUMI_AVX512 explicit Avx512RunOps(const std::uint8_t* k) : plain(k) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, k, Bpp);
+        if constexpr (Bpp == 1) vector = _mm512_set1_epi8(static_cast<char>(v));
+        if constexpr (Bpp == 2) vector = _mm512_set1_epi16(static_cast<short>(v));
+        if constexpr (Bpp == 4) vector = _mm512_set1_epi32(static_cast<int>(v));
+    }
+    static LUMI_AVX512 __mmask64 Low(std::size_t bytes) { return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1; }
+    LUMI_AVX512 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+        if (bytes >= kLongCopy) {
+            std::memcpy(dst, src, bytes);
+            return;
+        }
+        std::size_t i = 0;
+        if (bytes > 64) {
+            // Up to the destination's next 64-byte boundary first, so no store below splits a line.
+            i = (0 - reinterpret_cast<std::uintptr_t>(dst)) & 63;
+            if (i) _mm512_mask_storeu_epi8(dst, Low(i), _mm512_maskz_loadu_epi8(Low(i), src));
+        }
+        for (; i + 256 <= bytes; i += 256) {
+            const __m512i a = _mm512_loadu_si512(src + i), b = _mm512_loadu_si512(src + i + 64);
+            const __m512i c = _mm512_loadu_si512(src + i + 128), d = _mm512_loadu_si512(src + i + 192);
+            _mm512_storeu_si512(dst + i, a);
+            _mm512_storeu_si512(dst + i + 64, b);
+            _mm512_storeu_si512(dst + i + 128, c);
+            _mm512_storeu_si512(dst + i + 192, d);
+        }
+        for (; i + 64 <= bytes; i += 64) _mm512_storeu_si512(dst + i, _mm512_loadu_si512(src + i));
+        if (i < bytes) {
+            const __mmask64 m = Low(bytes - i);
+            _mm512_mask_storeu_epi8(dst + i, m, _mm512_maskz_loadu_epi8(m, src + i));
+        }
+    }
+    LUMI_AVX512 void Fill(std::uint8_t* dst, std::size_t n) const {
+        if constexpr (Bpp == 3) {
+            plain.Fill(dst, n);
+        } else {
+            const std::size_t bytes = n * Bpp;
+            std::size_t i = 0;
+            if (bytes > 64) {
+                i = (0 - reinterpret_cast<std::uintptr_t>(dst)) & 63;
+                i -= i % Bpp;  // whole pixels, so the pattern stays in step
+                if (i) _mm512_mask_storeu_epi8(dst, Low(i), vector);
+            }
+            for (; i + 256 <= bytes; i += 256) {
+                _mm512_storeu_si512(dst + i, vector);
+                _mm512_storeu_si512(dst + i + 64, vector);
+                _mm512_storeu_si512(dst + i + 128, vector);
+                _mm512_storeu_si512(dst + i + 192, vector);
+            }
+            for (; i + 64 <= bytes; i += 64) _mm512_storeu_si512(dst + i, vector);
+            if (i < bytes) _mm512_mask_storeu_epi8(dst + i, Low(bytes - i), vector);
+        }
+    }
+    PlainRunOps<Bpp> plain;
+    __m512i vector = _mm512_setzero_si512();
+};
+#endif
+
+template <int Bpp, class Ops>
+inline void RectByRuns(const RunsRect& r) {
     const KeyRuns& kr = *r.runs;
+    const Ops ops(r.key);
+    const bool wholeRows = r.col == 0 && r.width == kr.width;
+    const bool whereEqual = r.whereEqual;
     std::uint8_t* dst = r.dst;
     const std::uint8_t* src = r.src;
     for (int k = 0; k < r.height; ++k, dst += r.dstPitch, src -= r.srcPitch) {
         const int memRow = r.row - k;
-        const std::uint32_t n = memRow >= 0 && memRow < kr.height ? kr.count[static_cast<std::size_t>(memRow)] : 0;
+        const KeyRuns::Row* index = memRow >= 0 && memRow < kr.height ? &kr.rows[static_cast<std::size_t>(memRow)] : nullptr;
+        const std::uint32_t n = index ? index->count : 0;
         if (!n) {
-            r.compare(dst, src, r.width, r.key, r.whereEqual);
+            r.compare(dst, src, r.width, r.key, whereEqual);
             continue;
         }
-        const std::uint16_t* runs = kr.runs.data() + kr.first[static_cast<std::size_t>(memRow)];
-        const std::uint8_t* srcRow = src - static_cast<std::ptrdiff_t>(r.col) * r.bpp;
+        const std::uint16_t* runs = kr.runs.data() + index->first;
+        // Key-transparent: the solid runs from the packed stream. Stencil: the key runs, filled.
+        const std::uint8_t* solid = kr.solid.data() + index->solid;
+        if (wholeRows) {
+            // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
+            std::uint8_t* d = dst;
+            for (std::uint32_t i = 0; i < n; i += 2) {
+                if (whereEqual) ops.Fill(d, runs[i]);
+                d += static_cast<std::size_t>(runs[i]) * Bpp;
+                if (i + 1 == n) break;
+                const std::size_t solidBytes = static_cast<std::size_t>(runs[i + 1]) * Bpp;
+                if (!whereEqual) ops.Copy(d, solid, solidBytes);
+                d += solidBytes;
+                solid += solidBytes;
+            }
+            continue;
+        }
         const int from = r.col, to = r.col + r.width;
         int at = 0;
         bool isKey = true;
         for (std::uint32_t i = 0; i < n && at < to; ++i, isKey = !isKey) {
             const int end = at + runs[i];
-            if (isKey == r.whereEqual) {
-                const int a = at > from ? at : from;
-                const int b = end < to ? end : to;
-                if (b > a)
-                    copy(dst + static_cast<std::ptrdiff_t>(a - from) * r.bpp, srcRow + static_cast<std::ptrdiff_t>(a) * r.bpp,
-                         static_cast<std::size_t>(b - a) * static_cast<std::size_t>(r.bpp));
+            const int a = at > from ? at : from;
+            const int b = end < to ? end : to;
+            if (isKey == whereEqual && b > a) {
+                std::uint8_t* d = dst + static_cast<std::size_t>(a - from) * Bpp;
+                const std::size_t count = static_cast<std::size_t>(b - a);
+                if (isKey)
+                    ops.Fill(d, count);
+                else
+                    ops.Copy(d, solid + static_cast<std::size_t>(a - at) * Bpp, count * Bpp);
             }
+            if (!isKey) solid += static_cast<std::size_t>(runs[i]) * Bpp;
             at = end;
         }
     }
 }
 
+template <int Bpp>
+__attribute__((flatten)) void PlainRect(const RunsRect& r) {
+    RectByRuns<Bpp, PlainRunOps<Bpp>>(r);
+}
+
+#ifdef LUMI_X86
+// flatten: the body and the vector operations all inline here, under this target.
+template <int Bpp>
+LUMI_AVX512 __attribute__((flatten)) void Avx512Rect(const RunsRect& r) {
+    RectByRuns<Bpp, Avx512RunOps<Bpp>>(r);
+}
+#endif
+
+using RectFn = void (*)(const RunsRect&);
+
+RectFn RectFor(int bpp, bool wide) {
+#ifdef LUMI_X86
+    if (wide) {
+        switch (bpp) {
+            case 1: return &Avx512Rect<1>;
+            case 2: return &Avx512Rect<2>;
+            case 3: return &Avx512Rect<3>;
+            case 4: return &Avx512Rect<4>;
+            default: return nullptr;
+        }
+    }
+#else
+    (void)wide;
+#endif
+    switch (bpp) {
+        case 1: return &PlainRect<1>;
+        case 2: return &PlainRect<2>;
+        case 3: return &PlainRect<3>;
+        case 4: return &PlainRect<4>;
+        default: return nullptr;
+    }
+}
+
+bool HasAvx512() {
+#ifdef LUMI_X86
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-void CopyRectByRuns(const RunsRect& r) {
-    RectByRuns(r, [](std::uint8_t* d, const std::uint8_t* src, std::size_t n) { std::memcpy(d, src, n); });
+void CopyRectByRuns(const RunsRect& r, bool allowWideVectors) {
+    if (const RectFn copy = RectFor(r.bpp, allowWideVectors && HasAvx512())) copy(r);
 }
 
 }  // namespace lumi

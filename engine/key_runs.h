@@ -13,11 +13,22 @@ struct KeyRuns {
     int height = 0;
     int bpp = 0;
     std::uint8_t key[4] = {};
-    // Per memory row: where its runs start in `runs`, and how many there are (0: compare per pixel).
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> count;
+    // Per memory row, in one record so a draw looks up one place per row: where its runs
+    // start in `runs` and how many there are (0: compare per pixel), and where its pixels start
+    // in `solid` (bytes).
+    struct Row {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::size_t solid = 0;
+    };
+    std::vector<Row> rows;
     // Lengths of alternating runs, key-coloured first (that one may be 0), covering the row.
     std::vector<std::uint16_t> runs;
+    // The pixels of the runs that are not key-coloured, row after row from the top row (the
+    // last in memory). A key-transparent draw copies from this one stream, read forwards,
+    // instead of skipping through the picture's rows: faster on large pictures, and the same
+    // pixels.
+    std::vector<std::uint8_t> solid;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
@@ -25,6 +36,9 @@ struct KeyRuns {
     // Takes one row's runs from its key flags (bit x of the words: pixel x is key-coloured).
     // Rows whose runs are too short are left without. Throws std::bad_alloc.
     void AddRow(int row, const std::uint64_t* flags);
+    // Once every row is added: copies the pixels of the runs that are not key-coloured out of
+    // the rows (memory order, rowBytes apart). Throws std::bad_alloc.
+    void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
 };
 
 // Words of flags a row of `width` pixels needs.
@@ -54,7 +68,8 @@ struct RunsRect {
     bool whereEqual = false;
     CompareRowFn compare = nullptr;
 };
-void CopyRectByRuns(const RunsRect& r);
+// allowWideVectors false keeps to the plain copies (for tests comparing the two).
+void CopyRectByRuns(const RunsRect& r, bool allowWideVectors = true);
 
 // Which part of a picture's runs a copy covers: the memory row of its first row and the column
 // of its first pixel. Rows further down lie at lower memory rows.

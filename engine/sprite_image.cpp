@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ddraw_device.h"
+#include "engine/index_convert.h"
 #include "engine/key_runs.h"
 #include "platform/core/app.h"
 #include "platform/core/file.h"
@@ -33,54 +34,6 @@ std::int64_t RowBytesAt(std::int64_t w, int depth) {
         case 32: return 4 * w;
         default: return 0;
     }
-}
-// One row of indexes to pixels of Bpp bytes through the table, eight at a time. Alongside,
-// the row's key flags (bit x: pixel x is key-coloured): with one key index the eight indexes
-// are compared at once, otherwise each is looked up.
-template <int Bpp>
-void ConvertRow(const std::uint8_t* in, std::uint8_t* out, int width, const std::uint32_t* pixelOf,
-                const bool* isKey, int keyIndexCount, std::uint8_t keyIndex, std::uint64_t* flags) {
-    auto put = [&](int j, std::uint32_t v) { std::memcpy(out + static_cast<std::ptrdiff_t>(j) * Bpp, &v, Bpp); };
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t keys = 0x0101010101010101ULL * keyIndex;
-    std::uint64_t word = 0;
-    int j = 0;
-    for (; j + 8 <= width; j += 8) {
-        std::uint64_t q;
-        std::memcpy(&q, in + j, 8);
-        if constexpr (Bpp == 2) {
-            // Two pixels per store.
-            for (int k = 0; k < 8; k += 2) {
-                const std::uint32_t pair = pixelOf[(q >> (8 * k)) & 0xFF] | (pixelOf[(q >> (8 * k + 8)) & 0xFF] << 16);
-                std::memcpy(out + static_cast<std::ptrdiff_t>(j + k) * 2, &pair, 4);
-            }
-        } else {
-            for (int k = 0; k < 8; ++k) put(j + k, pixelOf[(q >> (8 * k)) & 0xFF]);
-        }
-        std::uint64_t byteFlags;
-        if (keyIndexCount == 1) {
-            const std::uint64_t x = q ^ keys;  // zero bytes: the key index
-            const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-            byteFlags = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
-        } else {
-            byteFlags = 0;
-            for (int k = 0; k < 8; ++k) byteFlags |= static_cast<std::uint64_t>(isKey[(q >> (8 * k)) & 0xFF]) << k;
-        }
-        word |= byteFlags << (j & 63);
-        if ((j & 63) == 56) {
-            flags[j >> 6] = word;
-            word = 0;
-        }
-    }
-    for (; j < width; ++j) {
-        put(j, pixelOf[in[j]]);
-        word |= static_cast<std::uint64_t>(isKey[in[j]]) << (j & 63);
-        if ((j & 63) == 63) {
-            flags[j >> 6] = word;
-            word = 0;
-        }
-    }
-    if (width & 63) flags[width >> 6] = word;
 }
 }  // namespace
 
@@ -232,17 +185,19 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
 
     // Each colour-table entry as a pixel at the new depth, once. Indexes beyond the table get 0
     // (black): they have no entry to read.
-    std::uint32_t pixelOf[256] = {};
+    IndexTable table;
+    table.bpp = depth / 8;
     for (DWORD n = 0; n < colorCount; ++n) {
         const RGBQUAD& e = m_pColors[n];
         if (depth == 16) {
             const std::uint32_t v = (static_cast<std::uint32_t>(e.rgbRed >> layout->rgbLoss[2]) << layout->rgbShift[2]) |
                                     (static_cast<std::uint32_t>(e.rgbGreen >> layout->rgbLoss[1]) << layout->rgbShift[1]) |
                                     (static_cast<std::uint32_t>(e.rgbBlue >> layout->rgbLoss[0]) << layout->rgbShift[0]);
-            pixelOf[n] = v & 0xFFFF;
+            table.pixelOf[n] = v & 0xFFFF;
         } else {
-            pixelOf[n] = static_cast<std::uint32_t>(e.rgbBlue) | (static_cast<std::uint32_t>(e.rgbGreen) << 8) |
-                         (static_cast<std::uint32_t>(e.rgbRed) << 16) | (static_cast<std::uint32_t>(e.rgbReserved) << 24);
+            table.pixelOf[n] = static_cast<std::uint32_t>(e.rgbBlue) | (static_cast<std::uint32_t>(e.rgbGreen) << 8) |
+                               (static_cast<std::uint32_t>(e.rgbRed) << 16) |
+                               (depth == 32 ? static_cast<std::uint32_t>(e.rgbReserved) << 24 : 0);
         }
     }
 
@@ -265,14 +220,8 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
 
     // The key runs come from the index rows: a pixel is key-coloured when its index gives the
     // same pixel as the top-left one's.
-    const std::uint32_t keyPixel = pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
-    bool isKey[256];
-    std::uint8_t keyIndexes[256];
-    int keyIndexCount = 0;
-    for (int n = 0; n < 256; ++n) {
-        isKey[n] = pixelOf[n] == keyPixel;
-        if (isKey[n]) keyIndexes[keyIndexCount++] = static_cast<std::uint8_t>(n);
-    }
+    const std::uint32_t keyPixel = table.pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
+    table.Prepare(keyPixel);
     std::unique_ptr<KeyRuns> runs(new (std::nothrow) KeyRuns());
     std::vector<std::uint64_t> flags;
     try {
@@ -288,22 +237,26 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
         return FALSE;
     }
 
+    const IndexRowFn convertRow = IndexRowFor(depth / 8);
+    const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
     for (std::int32_t i = 0; i < h; ++i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
         std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
-        const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
-        std::memset(out + used, 0, rowBytes - used);
-        switch (depth) {
-            case 16: ConvertRow<2>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
-            case 24: ConvertRow<3>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
-            default: ConvertRow<4>(in, out, w, pixelOf, isKey, keyIndexCount, keyIndexes[0], flags.data()); break;
-        }
+        if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
+        convertRow(table, in, out, w, flags.data());
         if (runs) {
             try {
                 runs->AddRow(i, flags.data());
             } catch (const std::bad_alloc&) {
                 runs.reset();  // drawn by the compare alone
             }
+        }
+    }
+    if (runs) {
+        try {
+            runs->PackSolid(block, rowBytes);
+        } catch (const std::bad_alloc&) {
+            runs.reset();
         }
     }
 

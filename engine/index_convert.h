@@ -1,0 +1,33 @@
+// Rows of 8-bit colour indexes made into display pixels through a table of the 256 colours,
+// noting alongside which pixels are key-coloured. Done once per frame when it is loaded; the
+// fast version (AVX-512 byte permutes, where the processor has them) gives the same bytes.
+#pragma once
+#include <cstdint>
+
+namespace lumi {
+
+// Fill bpp and pixelOf, then call Prepare with the key's pixel.
+struct IndexTable {
+    int bpp = 4;                       // 2, 3 or 4 bytes per pixel out
+    std::uint32_t pixelOf[256] = {};   // each index's pixel, in its low bpp bytes
+    // Made by Prepare:
+    bool isKey[256] = {};              // the index gives the key colour (compared at bpp bytes)
+    int keyIndexCount = 0;
+    std::uint8_t firstKeyIndex = 0;
+    alignas(64) std::uint8_t planes[5][256] = {};  // byte b of each pixel, then 0xFF where isKey
+
+    void Prepare(std::uint32_t keyPixel);
+};
+
+// One row: width indexes in, width pixels out (no padding written), and the key flags: bit x
+// of the words is pixel x's (whole words; the bits past width are 0).
+using IndexRowFn = void (*)(const IndexTable& table, const std::uint8_t* in, std::uint8_t* out, int width,
+                            std::uint64_t* flags);
+
+enum class IndexKernel { Plain, Avx512 };
+
+IndexRowFn IndexRowFor(int bpp);
+IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);  // falls back to Plain when not available
+bool ProcessorHasAvx512Vbmi();
+
+}  // namespace lumi
