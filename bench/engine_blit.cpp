@@ -394,6 +394,8 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark(("copy/kernel_sse2_keyed" + t).c_str(), KernelCopy, bits, area, p, CopyKernel::Sse2);
                 if (ProcessorHasAvx2())
                     benchmark::RegisterBenchmark(("copy/kernel_avx2_keyed" + t).c_str(), KernelCopy, bits, area, p, CopyKernel::Avx2);
+                if (ProcessorHasAvx512())
+                    benchmark::RegisterBenchmark(("copy/kernel_avx512_keyed" + t).c_str(), KernelCopy, bits, area, p, CopyKernel::Avx512);
                 benchmark::RegisterBenchmark(("copy/sdl_colorkey" + t).c_str(), SdlBlit, bits, area, p, SdlMode::Key);
                 benchmark::RegisterBenchmark(("copy/sdl_colorkey_rle" + t).c_str(), SdlBlit, bits, area, p, SdlMode::KeyRle);
             }

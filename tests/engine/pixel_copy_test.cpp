@@ -2,6 +2,11 @@
 
 #include <random>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "engine/key_runs.h"
 #include "engine/pixel_copy.h"
 #include "platform/core/ddraw.h"
@@ -39,18 +44,27 @@ std::vector<std::uint8_t> RunRow(int width, int bpp, const std::uint8_t* key, st
     return row;
 }
 
-TEST(KeyedRows, EveryKernelDrawsExactlyThePixelsOfThePlainRule) {
-    const int widths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 47, 49, 63, 65, 95, 127, 257};
+// Widths on both sides of every vector size (4 to 64 lanes), so each kernel's whole blocks and
+// each length of tail are drawn.
+const int kRowWidths[] = {1,  2,  3,  5,  7,  8,  9,  15, 16,  17,  31,  32,
+                          33, 47, 49, 63, 64, 65, 95, 127, 128, 129, 257};
+
+std::vector<CopyKernel> KernelsOnThisProcessor() {
     std::vector<CopyKernel> kernels{CopyKernel::Sse2};
     if (ProcessorHasAvx2()) kernels.push_back(CopyKernel::Avx2);
+    if (ProcessorHasAvx512()) kernels.push_back(CopyKernel::Avx512);
+    return kernels;
+}
+
+TEST(KeyedRows, EveryKernelDrawsExactlyThePixelsOfThePlainRule) {
     std::mt19937 rng(12345);
     for (int bpp = 1; bpp <= 4; ++bpp) {
         std::uint8_t key[4];
         for (auto& k : key) k = static_cast<std::uint8_t>(rng());
-        for (CopyKernel kernel : kernels) {
+        for (CopyKernel kernel : KernelsOnThisProcessor()) {
             const KeyedRowFn fast = KeyedRowFor(bpp, kernel);
             ASSERT_NE(fast, nullptr);
-            for (int width : widths) {
+            for (int width : kRowWidths) {
                 for (int pattern = 0; pattern < 2; ++pattern) {
                     for (bool whereEqual : {false, true}) {
                         SCOPED_TRACE(::testing::Message() << "bpp " << bpp << " kernel " << static_cast<int>(kernel)
@@ -70,6 +84,67 @@ TEST(KeyedRows, EveryKernelDrawsExactlyThePixelsOfThePlainRule) {
         }
     }
 }
+
+#if defined(__unix__)
+// One read-write page between two pages with no access: a row laid flush against either end
+// faults if a kernel reads or writes past it (guard bytes only catch stray writes).
+class GuardedPage {
+public:
+    GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        void* p = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<std::uint8_t*>(p);
+        if (mprotect(base_ + size_, size_, PROT_READ | PROT_WRITE) != 0) {
+            munmap(base_, 3 * size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardedPage() {
+        if (base_) munmap(base_, 3 * size_);
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    bool Ok() const { return base_ != nullptr; }
+    std::uint8_t* Begin() const { return base_ + size_; }
+    std::uint8_t* End() const { return base_ + 2 * size_; }
+
+private:
+    std::size_t size_;
+    std::uint8_t* base_ = nullptr;
+};
+
+TEST(KeyedRows, NoKernelReadsOrWritesPastEitherEndOfTheRow) {
+    GuardedPage srcPage, dstPage;
+    ASSERT_TRUE(srcPage.Ok() && dstPage.Ok());
+    std::mt19937 rng(777);
+    for (int bpp = 1; bpp <= 4; ++bpp) {
+        std::uint8_t key[4];
+        for (auto& k : key) k = static_cast<std::uint8_t>(rng());
+        for (CopyKernel kernel : KernelsOnThisProcessor()) {
+            const KeyedRowFn fast = KeyedRowFor(bpp, kernel);
+            for (int width : kRowWidths) {
+                const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
+                for (bool atEnd : {false, true}) {
+                    for (bool whereEqual : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << "bpp " << bpp << " kernel " << static_cast<int>(kernel)
+                                                          << " width " << width << " atEnd " << atEnd
+                                                          << " whereEqual " << whereEqual);
+                        std::uint8_t* src = atEnd ? srcPage.End() - bytes : srcPage.Begin();
+                        std::uint8_t* dst = atEnd ? dstPage.End() - bytes : dstPage.Begin();
+                        const auto row = TrickyRow(width, bpp, key, rng);
+                        std::copy(row.begin(), row.end(), src);
+                        for (std::size_t b = 0; b < bytes; ++b) dst[b] = static_cast<std::uint8_t>(rng());
+                        std::vector<std::uint8_t> expected(dst, dst + bytes);
+                        KeyedRowPlain(expected.data(), src, width, key, bpp, whereEqual);
+                        fast(dst, src, width, key, whereEqual);
+                        EXPECT_EQ(std::vector<std::uint8_t>(dst, dst + bytes), expected);
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
 
 TEST(KeyedRows, ThePlainRuleSkipsKeyPixelsOrDrawsOnlyThem) {
     const std::uint8_t key[4] = {1, 2, 3, 4};
