@@ -262,9 +262,24 @@ PackFrame NoiseFrame256() {
     return f;
 }
 
-void OurConversion(benchmark::State& state, int bits, bool convert) {
+// A sprite-shaped frame: the key (index 0) outside a centred ellipse of half the area, random
+// colours inside. Its conversion also packs the solid runs for the keyed draw.
+PackFrame SpriteFrame256() {
+    PackFrame f = NoiseFrame256();
+    const double a = std::sqrt(2.0 / 3.14159265358979) * 128.0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const double dx = (x + 0.5 - 128) / a, dy = (y + 0.5 - 128) / a;
+            std::uint8_t& v = f.pixels[static_cast<std::size_t>(y) * 256 + x];
+            if (dx * dx + dy * dy > 1.0) v = 0;
+            else if (v == 0) v = 1;
+        }
+    return f;
+}
+
+void OurConversion(benchmark::State& state, int bits, bool convert, Pattern pattern) {
     CopyRig rig(bits, 1, 1, Pattern::Sprite);
-    const auto record = BuildFrameRecord(NoiseFrame256());
+    const auto record = BuildFrameRecord(pattern == Pattern::Sprite ? SpriteFrame256() : NoiseFrame256());
     const std::vector<std::uint8_t> packedDib(record.begin() + 8 + 14, record.end());
     // Each round makes the frame as read again (a copy of its packed bitmap) and converts it;
     // convert/reload is the first half alone, to take off.
@@ -279,8 +294,8 @@ void OurConversion(benchmark::State& state, int bits, bool convert) {
 
 // SDL's conversion and, with rle, also the run-length encoding it does for a keyed surface at
 // its first blit: the same load-time work as ours, which finds the key runs as it converts.
-void SdlConversion(benchmark::State& state, int bits, bool rle) {
-    const PackFrame f = NoiseFrame256();
+void SdlConversion(benchmark::State& state, int bits, bool rle, Pattern pattern) {
+    const PackFrame f = pattern == Pattern::Sprite ? SpriteFrame256() : NoiseFrame256();
     std::vector<std::uint8_t> pixels(f.pixels);
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 256, 256, 8, 256, SDL_PIXELFORMAT_INDEX8);
     std::vector<SDL_Color> colours;
@@ -401,11 +416,14 @@ void RegisterAll() {
             }
         }
     for (int bits : {16, 32}) {
-        const std::string tail = "/256x256/" + std::to_string(bits) + "bit";
-        benchmark::RegisterBenchmark(("convert/ours_reload_and_convert" + tail).c_str(), OurConversion, bits, true);
-        benchmark::RegisterBenchmark(("convert/ours_reload" + tail).c_str(), OurConversion, bits, false);
-        benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits, false);
-        benchmark::RegisterBenchmark(("convert/sdl_and_rle" + tail).c_str(), SdlConversion, bits, true);
+        for (Pattern p : {Pattern::Noise, Pattern::Sprite}) {
+            const std::string tail = std::string("/") + (p == Pattern::Sprite ? "sprite" : "noise") + "/256x256/" +
+                                     std::to_string(bits) + "bit";
+            benchmark::RegisterBenchmark(("convert/ours_reload_and_convert" + tail).c_str(), OurConversion, bits, true, p);
+            benchmark::RegisterBenchmark(("convert/ours_reload" + tail).c_str(), OurConversion, bits, false, p);
+            benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits, false, p);
+            benchmark::RegisterBenchmark(("convert/sdl_and_rle" + tail).c_str(), SdlConversion, bits, true, p);
+        }
     }
     for (int bits : {16, 32})
         benchmark::RegisterBenchmark(("tick/3x200x200/1920x1080/" + std::to_string(bits) + "bit").c_str(), SceneTick, bits);

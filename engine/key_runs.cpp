@@ -30,7 +30,8 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     rows.assign(static_cast<std::size_t>(h), Row{});
     runs.clear();
     runs.reserve(static_cast<std::size_t>(h) * 4);
-    solid.clear();
+    solid.reset();
+    solidBytes = 0;
 }
 
 namespace {
@@ -87,13 +88,14 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
         row.solid = total * static_cast<std::size_t>(bpp);
         for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
     }
-    solid.assign(total * static_cast<std::size_t>(bpp), 0);
+    solidBytes = total * static_cast<std::size_t>(bpp);
+    solid.reset(new std::uint8_t[solidBytes == 0 ? 1 : solidBytes]);
     for (int r = 0; r < height; ++r) {
         const Row& index = rows[static_cast<std::size_t>(r)];
         const std::uint16_t* len = runs.data() + index.first;
         const std::uint32_t n = index.count;
         const std::uint8_t* row = bits + static_cast<std::size_t>(r) * rowBytes;
-        std::uint8_t* out = solid.data() + index.solid;
+        std::uint8_t* out = solid.get() + index.solid;
         std::size_t at = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::size_t bytes = static_cast<std::size_t>(len[i]) * static_cast<std::size_t>(bpp);
@@ -266,7 +268,7 @@ inline void RectByRuns(const RunsRect& r) {
         }
         const std::uint16_t* runs = kr.runs.data() + index->first;
         // Key-transparent: the solid runs from the packed stream. Stencil: the key runs, filled.
-        const std::uint8_t* solid = kr.solid.data() + index->solid;
+        const std::uint8_t* solid = kr.solid.get() + index->solid;
         if (wholeRows) {
             // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
             std::uint8_t* d = dst;

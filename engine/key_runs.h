@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lumi {
@@ -28,7 +29,8 @@ struct KeyRuns {
     // last in memory). A key-transparent draw copies from this one stream, read forwards,
     // instead of skipping through the picture's rows: faster on large pictures, and the same
     // pixels.
-    std::vector<std::uint8_t> solid;
+    std::unique_ptr<std::uint8_t[]> solid;  // every byte written when packed
+    std::size_t solidBytes = 0;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
