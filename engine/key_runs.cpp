@@ -150,6 +150,12 @@ struct PlainRunOps {
         std::memcpy(&v, k, Bpp);
         if constexpr (Bpp == 2) vector = _mm_set1_epi16(static_cast<short>(v));
         if constexpr (Bpp == 4) vector = _mm_set1_epi32(static_cast<int>(v));
+        if constexpr (Bpp == 3) {
+            // Sixteen pixels are three whole vectors.
+            std::uint8_t pattern[48];
+            for (int j = 0; j < 48; ++j) pattern[j] = k[j % 3];
+            for (int j = 0; j < 3; ++j) triple[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 16 * j));
+        }
 #endif
     }
     LUMI_INLINE void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const { std::memcpy(dst, src, bytes); }
@@ -171,12 +177,21 @@ struct PlainRunOps {
             }
             for (; i + kPerVector <= n; i += kPerVector) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bpp), vector);
         }
+        if constexpr (Bpp == 3) {
+            for (; i + 16 <= n; i += 16) {
+                std::uint8_t* d = dst + i * 3;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), triple[0]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), triple[1]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), triple[2]);
+            }
+        }
 #endif
         for (; i < n; ++i) std::memcpy(dst + i * Bpp, key, Bpp);
     }
     std::uint8_t key[4] = {};
 #ifdef LUMI_X86
     __m128i vector = _mm_setzero_si128();
+    __m128i triple[3] = {};
 #endif
 };
 
@@ -184,8 +199,8 @@ struct PlainRunOps {
 #define LUMI_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 // AVX-512: 64 bytes at a time and one masked store for the rest, inline (runs are short
-// enough that a call and memcpy's own size checks show). 24-bit fills stay plain: three bytes
-// do not repeat within a vector.
+// enough that a call and memcpy's own size checks show). 24-bit fills stay on the 16-byte
+// pattern: three bytes do not repeat within a 64-byte vector.
 // Longer copies go to memcpy, which streams large blocks better than a plain vector loop.
 constexpr std::size_t kLongCopy = 1024;
 
