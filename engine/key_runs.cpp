@@ -1,5 +1,7 @@
 #include "engine/key_runs.h"
 
+#include "engine/pixel_copy.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -357,19 +359,10 @@ RectFn RectFor(int bpp, bool wide) {
     }
 }
 
-bool HasAvx512() {
-#ifdef LUMI_X86
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-#else
-    return false;
-#endif
-}
-
 }  // namespace
 
 void CopyRectByRuns(const RunsRect& r, bool allowWideVectors) {
-    if (const RectFn copy = RectFor(r.bpp, allowWideVectors && HasAvx512())) copy(r);
+    if (const RectFn copy = RectFor(r.bpp, allowWideVectors && ProcessorHasAvx512())) copy(r);
 }
 
 }  // namespace lumi
