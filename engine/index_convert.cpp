@@ -1,9 +1,10 @@
 #include "engine/index_convert.h"
 
+#include "engine/cpu_features.h"
+
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#define LUMI_X86 1
+#ifdef LUMI_X86
 #include <immintrin.h>
 #endif
 
@@ -137,16 +138,6 @@ LUMI_AVX512 void Avx512Row(const IndexTable& t, const std::uint8_t* in, std::uin
 #endif  // LUMI_X86
 
 }  // namespace
-
-bool ProcessorHasAvx512Vbmi() {
-#ifdef LUMI_X86
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has;
-#else
-    return false;
-#endif
-}
 
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel) {
 #ifdef LUMI_X86

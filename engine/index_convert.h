@@ -28,6 +28,5 @@ enum class IndexKernel { Plain, Avx512 };
 
 IndexRowFn IndexRowFor(int bpp);
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);  // falls back to Plain when not available
-bool ProcessorHasAvx512Vbmi();
 
 }  // namespace lumi

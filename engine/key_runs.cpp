@@ -1,13 +1,12 @@
 #include "engine/key_runs.h"
 
-#include "engine/pixel_copy.h"
+#include "engine/cpu_features.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#define LUMI_X86 1
+#ifdef LUMI_X86
 #include <immintrin.h>
 #endif
 
@@ -33,7 +32,6 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     runs.clear();
     runs.reserve(static_cast<std::size_t>(h) * 4);
     solid.reset();
-    solidBytes = 0;
 }
 
 namespace {
@@ -90,8 +88,8 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
         row.solid = total * static_cast<std::size_t>(bpp);
         for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
     }
-    solidBytes = total * static_cast<std::size_t>(bpp);
-    solid.reset(new std::uint8_t[solidBytes == 0 ? 1 : solidBytes]);
+    const std::size_t streamBytes = total * static_cast<std::size_t>(bpp);
+    solid.reset(new std::uint8_t[streamBytes == 0 ? 1 : streamBytes]);
     for (int r = 0; r < height; ++r) {
         const Row& index = rows[static_cast<std::size_t>(r)];
         const std::uint16_t* len = runs.data() + index.first;
@@ -139,8 +137,6 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
 
 namespace {
 
-#define LUMI_INLINE inline __attribute__((always_inline))
-
 // A stencil draw writes the key colour over a key-coloured run, with no need to read the run.
 // Plain: block copies by memcpy, fills 16 bytes at a time.
 template <int Bpp>
@@ -160,8 +156,8 @@ struct PlainRunOps {
         }
 #endif
     }
-    LUMI_INLINE void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const { std::memcpy(dst, src, bytes); }
-    LUMI_INLINE void Fill(std::uint8_t* dst, std::size_t n) const {
+    void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const { std::memcpy(dst, src, bytes); }
+    void Fill(std::uint8_t* dst, std::size_t n) const {
         if constexpr (Bpp == 1) {
             std::memset(dst, key[0], n);
             return;

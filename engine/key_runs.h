@@ -29,8 +29,7 @@ struct KeyRuns {
     // last in memory). A key-transparent draw copies from this one stream, read forwards,
     // instead of skipping through the picture's rows: faster on large pictures, and the same
     // pixels.
-    std::unique_ptr<std::uint8_t[]> solid;  // every byte written when packed
-    std::size_t solidBytes = 0;
+    std::unique_ptr<std::uint8_t[]> solid;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#define LUMI_X86 1
+#ifdef LUMI_X86
 #include <immintrin.h>
 #endif
 
@@ -282,24 +281,6 @@ KeyedRowFn PlainFor(int bpp) {
 }
 
 }  // namespace
-
-bool ProcessorHasAvx2() {
-#ifdef LUMI_X86
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
-bool ProcessorHasAvx512() {
-#ifdef LUMI_X86
-    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return has;
-#else
-    return false;
-#endif
-}
 
 KeyedRowFn KeyedRowFor(int bpp, CopyKernel kernel) {
 #ifdef LUMI_X86

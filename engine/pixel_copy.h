@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/cpu_features.h"
+
 namespace lumi {
 
 // Writes the pixels of one row that differ from the key (or, with copyWhereEqual, that equal
@@ -23,7 +25,5 @@ enum class CopyKernel { Plain, Sse2, Avx2, Avx512 };
 // to one the processor can run).
 KeyedRowFn KeyedRowFor(int bpp);
 KeyedRowFn KeyedRowFor(int bpp, CopyKernel kernel);
-bool ProcessorHasAvx2();
-bool ProcessorHasAvx512();
 
 }  // namespace lumi
