@@ -40,7 +40,7 @@ void UseBundledDataWithoutAppDir(CSaverApp& app, SettingsStore& settings) {
 
 // Without a display the program runs on the simulated screen for ten simulated seconds and
 // reports what it would have shown.
-int RunHeadless(const std::vector<std::string>& args) {
+int RunHeadless(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
     HeadlessBackend backend;
     IniSettingsStore settings(IniSettingsStore::DefaultPath());
     backend.UseSettings(&settings);
@@ -49,14 +49,14 @@ int RunHeadless(const std::vector<std::string>& args) {
         std::fprintf(stderr, "[%s] %s\n", m.caption.c_str(), m.text.c_str());
         return 1;
     };
-    CSaverApp app;
+    CSaverApp app(savers);
     UseBundledDataWithoutAppDir(app, settings);
     return backend.RunProgram([&] { return app.Run(args); });
 }
 
 #ifdef LUMIDREA_HAVE_DESKTOP
 // On an X11 desktop. Returns nothing when the display cannot be used (the caller falls back).
-std::optional<int> RunOnDesktop(const std::vector<std::string>& args) {
+std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
     // The xscreensaver arguments are looked at before the Windows switch.
     const HackOptions hack = ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
     for (const std::string& w : hack.warnings) std::fprintf(stderr, "lumidrea: %s\n", w.c_str());
@@ -90,7 +90,7 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args) {
     }
     int code = 0;
     {
-        CSaverApp app;
+        CSaverApp app(savers);
         UseBundledDataWithoutAppDir(app, ini);
         code = app.Run(appArgs);
         backend->CloseRemainingWindows();
@@ -101,11 +101,11 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunLumidrea(const std::vector<std::string>& args) {
+int RunLumidrea(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
 #ifdef LUMIDREA_HAVE_DESKTOP
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {
-        if (std::optional<int> code = RunOnDesktop(args)) return *code;
+        if (std::optional<int> code = RunOnDesktop(args, savers)) return *code;
         std::fputs("lumidrea: no usable display; running on the simulated screen\n", stderr);
     } else {
         std::fputs("lumidrea: no display (DISPLAY is not set); running on the simulated screen\n", stderr);
@@ -113,7 +113,7 @@ int RunLumidrea(const std::vector<std::string>& args) {
 #else
     std::fputs("lumidrea: built without the desktop backend; running on the simulated screen\n", stderr);
 #endif
-    return RunHeadless(args);
+    return RunHeadless(args, savers);
 }
 
 }  // namespace lumi

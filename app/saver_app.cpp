@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "app/saver_factory.h"
+#include "app/ui/preview_wnd.h"
+#include "app/ui/select_saver_dlg.h"
 #include "platform/core/wnd.h"
 
 namespace lumi {
 namespace {
-CSaverApp* s_saverApp = nullptr;
 
 // The host's window number: leading blanks, one sign, digits up to the first non-digit.
 std::int32_t ParseHandle(const std::string& text) {
@@ -31,13 +31,9 @@ BOOL MatchSwitch(const std::string& argument, const char* letter) {
     return switchLetter == letter ? TRUE : FALSE;
 }
 
-CSaverApp::CSaverApp() { s_saverApp = this; }
+CSaverApp::CSaverApp(std::span<const OpenSaverFn> savers) : m_savers(savers) {}
 
-CSaverApp::~CSaverApp() {
-    if (s_saverApp == this) s_saverApp = nullptr;
-}
-
-CSaverApp* TheSaverApp() { return s_saverApp; }
+CSaverApp::~CSaverApp() = default;
 
 StartupDecision DecideStartup(const std::vector<std::string>& args, const std::function<int()>& readDemo,
                               const std::function<int()>& readSaver) {
@@ -82,7 +78,10 @@ BOOL CSaverApp::InitInstance() {
             return TRUE;
         }
         case StartupDecision::Run: {
-            CWnd* saver = CreateSaverWindow(d.mode);
+            if (static_cast<std::size_t>(d.mode) >= m_savers.size()) return FALSE;
+            std::string dataDir;
+            GetDataDir(dataDir);
+            CWnd* saver = m_savers[static_cast<std::size_t>(d.mode)](dataDir);
             if (!saver) return FALSE;
             m_pMainWnd = saver;
             return TRUE;
@@ -90,6 +89,14 @@ BOOL CSaverApp::InitInstance() {
         case StartupDecision::End: break;
     }
     return FALSE;
+}
+
+void CSaverApp::RunSelectionDialog() {
+    CSelectSaverDlg dlg(nullptr);
+    dlg.m_nSaver = ReadSaverNum();
+    if (dlg.m_nSaver < 0) dlg.m_nSaver = 0;
+    const int result = dlg.DoModal();
+    if (result == IDOK) WriteSaverNum(dlg.m_nSaver);  // a failed write is not reported
 }
 
 }  // namespace lumi

@@ -3,15 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/app.h"
+#include "savers/saver_modes.h"
 
 namespace lumi {
-
-// Saver mode indexes, as stored in the settings and carried by the dialog's radio buttons.
-enum SaverMode : int { kTileSaver = 0, kWanderSaver = 1, kRevueSaver = 2, kRoseSaver = 3, kFingerSaver = 4 };
 
 // TRUE when the argument's switch letter (after an optional '/' or '-') equals `letter`,
 // compared case-sensitively. Whatever follows the letter is ignored.
@@ -30,7 +29,8 @@ StartupDecision DecideStartup(const std::vector<std::string>& args, const std::f
 
 class CSaverApp : public CWinApp {
 public:
-    CSaverApp();
+    // `savers`: how each mode's window is opened, indexed by mode (the entry point hands them in).
+    explicit CSaverApp(std::span<const OpenSaverFn> savers);
     ~CSaverApp() override;
     BOOL InitInstance() override;
 
@@ -39,21 +39,20 @@ public:
     int ReadSaverNum();
     int ReadDemoSaverNum();
     void ReadAppDir(std::string& dir);
-    void GetDataDir(std::string& dir) override;
+    // The folder that data file names are appended to (with its trailing separator); empty
+    // when no installation folder is stored.
+    void GetDataDir(std::string& dir);
 
     // A data folder that replaces the settings' one for this run (the preview tool's --data,
     // or the installed demo data when no installation folder is stored). Empty: none.
     void OverrideDataDir(const std::string& dir);
 
-private:
-    std::string m_dataDirOverride;
-public:
-
     // The configure road: the selection dialog, storing the choice on OK.
     void RunSelectionDialog();
-};
 
-// The one application object of this process (null outside a run).
-CSaverApp* TheSaverApp();
+private:
+    std::span<const OpenSaverFn> m_savers;
+    std::string m_dataDirOverride;
+};
 
 }  // namespace lumi

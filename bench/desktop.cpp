@@ -97,7 +97,7 @@ struct DesktopSaver {
         backend->UseSettings(&settings);
         backend->Install();
         backend->onScreenUpdated = [this](const RECT*, ScreenUpdate kind) { presents += kind == ScreenUpdate::Present; };
-        app = std::make_unique<CSaverApp>();
+        app = std::make_unique<CSaverApp>(SaverModes());
         app->m_args = {"lumidrea", "/s"};
         if (!app->InitInstance() || !app->m_pMainWnd) return false;
         window = app->m_pMainWnd->m_hWnd;

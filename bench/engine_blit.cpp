@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/saver_app.h"
 #include "engine/anim_scene.h"
 #include "engine/ddraw_device.h"
 #include "engine/pack_writer.h"
@@ -325,8 +324,6 @@ void SceneTick(benchmark::State& state, int bits) {
     backend.Install();
     const fs::path dir = fs::temp_directory_path() / ("lumidrea-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CSaverApp app;
-    app.OverrideDataDir(dir.string());
 
     std::vector<RGBQUAD> colours(256);
     std::mt19937 rng(3);
@@ -360,7 +357,7 @@ void SceneTick(benchmark::State& state, int bits) {
 
     CWnd window;
     window.CreateEx(0, WndClass{}, "bench", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH, kNoWindow, 0);
-    CAnimScene scene;
+    CAnimScene scene(dir.string() + "/");
     CBitmap bitmap;
     {
         CClientDC dc(&window);

@@ -100,7 +100,7 @@ void LoadThroughSDib(benchmark::State& state, PixelFormat screen) {
     HeadlessBackend backend({640, 480, screen});
     backend.Install();
     for (auto _ : state) {
-        SDib dib;
+        SDib dib(PictureDisplay{screen.bits, kNoWindow});
         if (!dib.Load(path)) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(dib.Dib().Data());
     }

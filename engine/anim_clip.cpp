@@ -77,12 +77,6 @@ bool ParseLoopLine(const std::string& line, std::int32_t& count) {
 }
 
 std::int64_t s_packReadFailAfter = -1;
-
-std::string DataFolder() {
-    std::string dir;
-    if (CWinApp* app = AfxGetApp()) app->GetDataDir(dir);
-    return dir;
-}
 }  // namespace
 
 BOOL CAnimClip::s_bDriftChosen = FALSE;
@@ -111,14 +105,14 @@ void CAnimClip::Clear() {
     m_bFinished = FALSE;
 }
 
-BOOL CAnimClip::Load(CStdioFile* file, int depth, const POINT* offset) {
+BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset) {
     Clear();
     m_nDepth = depth;
     if (!file) return FALSE;
     std::string line;
     bool ok = ReadNextNonEmptyLine(file, line);
     if (ok) {
-        std::string path = DataFolder() + line;
+        std::string path = dataDir + line;
         ok = ReadFramePack(path);
     }
     if (ok) ok = ReadNextNonEmptyLine(file, line);

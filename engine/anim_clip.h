@@ -40,8 +40,9 @@ public:
     CAnimClip& operator=(const CAnimClip&) = delete;
 
     // --- loading
-    // Reads one clip section. offset null: no placement offset. FALSE leaves the clip empty.
-    BOOL Load(CStdioFile* file, int depth, const POINT* offset);
+    // Reads one clip section; its frame pack's name is appended to `dataDir`. offset null: no
+    // placement offset. FALSE leaves the clip empty.
+    BOOL Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset);
     // Cuts the drift marker off path (setting m_bDrift) and reads the pack into the frames.
     BOOL ReadFramePack(std::string& path);
     BOOL ReadSteps(CStdioFile* file, const POINT* offset);

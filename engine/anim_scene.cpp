@@ -14,7 +14,7 @@ constexpr char kWrongType[] = "ファイルタイプが違います";
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
 }  // namespace
 
-CAnimScene::CAnimScene() = default;
+CAnimScene::CAnimScene(std::string dataDir) : m_strDataDir(std::move(dataDir)) {}
 
 CAnimScene::~CAnimScene() { FreeAll(); }
 
@@ -66,7 +66,7 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset) {
     if (!clip) return nullptr;
     BOOL loaded = FALSE;
     try {
-        loaded = clip->Load(file, m_nBitsPixel, offset);
+        loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset);
     } catch (const CFileException&) {
         // The motion config file itself failed to read: the list ends here, as for a bad section.
         AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);

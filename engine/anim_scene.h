@@ -20,7 +20,8 @@ inline constexpr char kMotionConfigHeader[] = "ReelComposer Motion Config File";
 
 class CAnimScene : public CDDrawDevice {
 public:
-    CAnimScene();
+    // The clips' frame packs are named relative to `dataDir` (with its trailing separator).
+    explicit CAnimScene(std::string dataDir);
     ~CAnimScene() override;
 
     BOOL Create(CWnd* owner, int width, int height);
@@ -45,6 +46,7 @@ public:
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
     CBackgroundImage* m_pBackground = nullptr;
     BOOL m_bBounced = FALSE;
+    std::string m_strDataDir;
 };
 
 }  // namespace lumi

@@ -9,9 +9,7 @@
 #include <jpeglib.h>
 
 #include "platform/core/app.h"
-#include "platform/core/backend.h"
 #include "platform/core/file.h"
-#include "platform/core/gdi.h"
 #include "platform/core/wnd.h"
 
 namespace lumi {
@@ -32,14 +30,6 @@ namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kColorTableSize = 256 * 4;
-
-// The window that owns the library's message boxes: the active one, which is the main window
-// once there is one.
-HWND ActiveWindow() {
-    CWinApp* app = AfxGetApp();
-    CWnd* main = app ? app->m_pMainWnd : nullptr;
-    return main && main->IsWindow() ? main->m_hWnd : kNoWindow;
-}
 
 void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, "ERR", MB_OK); }
 
@@ -81,18 +71,8 @@ std::uint8_t InkToLight(int ink, int black, bool inverted) {
 
 }  // namespace
 
-CJpegReader::CJpegReader() {
-    CWinApp* app = AfxGetApp();
-    CWnd* main = app ? app->m_pMainWnd : nullptr;
-    int bits;
-    if (main && main->IsWindow()) {
-        CClientDC dc(main);
-        bits = dc.GetDeviceCaps(BITSPIXEL);
-    } else {
-        bits = ThePlatform().Screen().Format().bits;
-    }
-    m_bTrueColor = bits >= 16 ? TRUE : FALSE;
-}
+CJpegReader::CJpegReader(const PictureDisplay& display)
+    : m_hMessageOwner(display.messageOwner), m_bTrueColor(display.bitsPerPixel >= 16 ? TRUE : FALSE) {}
 
 CJpegReader::~CJpegReader() = default;
 
@@ -133,7 +113,7 @@ HDIB CJpegReader::ReadPaletted(const std::string& path) {
 
 HDIB CJpegReader::Decode(std::FILE* file) {
     ErrorManager errors;
-    errors.owner = ActiveWindow();
+    errors.owner = m_hMessageOwner;
     jpeg_decompress_struct cinfo{};
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = OnErrorExit;

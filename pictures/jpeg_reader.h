@@ -14,10 +14,15 @@ struct jpeg_decompress_struct;
 
 namespace lumi {
 
+// What decoding needs to know of the display, handed down by whoever shows the pictures.
+struct PictureDisplay {
+    int bitsPerPixel = 32;         // 16 or more: 24-bit pictures; fewer: 256 colours
+    HWND messageOwner = kNoWindow;  // the active window, which owns the library's messages
+};
+
 class CJpegReader {
 public:
-    // Samples the display depth (the main window's, or the screen's before there is one).
-    CJpegReader();
+    explicit CJpegReader(const PictureDisplay& display);
     virtual ~CJpegReader();
     CJpegReader(const CJpegReader&) = delete;
     CJpegReader& operator=(const CJpegReader&) = delete;
@@ -58,6 +63,7 @@ private:
     void PutRow(const std::uint8_t* line);
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 
+    HWND m_hMessageOwner = kNoWindow;
     BOOL m_bTrueColor = TRUE;
     LineKind m_lineKind = LineKind::InPlace;
     int m_nLineComponents = 3;

@@ -17,7 +17,7 @@ constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyWrite;
 
 }  // namespace
 
-SDib::SDib() = default;
+SDib::SDib(const PictureDisplay& display) : m_display(display) {}
 SDib::~SDib() = default;
 
 void SDib::Unload() {
@@ -85,7 +85,7 @@ BOOL SDib::LoadBmpFrom(CFile& file) {
 BOOL SDib::LoadJpeg(const std::string& path) {
     Unload();
     {
-        CJpegReader reader;
+        CJpegReader reader(m_display);
         m_hDib = reader.Read(path);
     }
     return FinishLoad("JPG を読み込めません。");
@@ -93,7 +93,7 @@ BOOL SDib::LoadJpeg(const std::string& path) {
 
 BOOL SDib::LoadJpegFrom(std::FILE* file) {
     {
-        CJpegReader reader;
+        CJpegReader reader(m_display);
         m_hDib = reader.Read(file);
     }
     return FinishLoad("JPG を読み込めません。");

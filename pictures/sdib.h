@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pictures/dib.h"
+#include "pictures/jpeg_reader.h"
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
 #include "platform/core/types.h"
@@ -15,7 +16,8 @@ namespace lumi {
 
 class SDib {
 public:
-    SDib();
+    // The display decides how JPEG pictures are decoded.
+    explicit SDib(const PictureDisplay& display);
     virtual ~SDib();
     SDib(const SDib&) = delete;
     SDib& operator=(const SDib&) = delete;
@@ -48,6 +50,7 @@ private:
     BOOL LoadJpegFrom(std::FILE* file);
     BOOL FinishLoad(const char* failure);
 
+    PictureDisplay m_display;
     HDIB m_hDib;
     std::unique_ptr<CPalette> m_pPalette;
 };

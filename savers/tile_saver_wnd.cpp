@@ -4,7 +4,6 @@
 
 #include "platform/core/gdi.h"
 #include "platform/core/random.h"
-#include "savers/data_path.h"
 #include "savers/saver_timer.h"
 
 namespace lumi {
@@ -22,7 +21,7 @@ constexpr std::array<int, 16> kSpiralFromTopLeft{0, 1, 2, 3, 7, 11, 15, 14, 13, 
 constexpr std::array<int, 16> kSpiralFromBottomRight{15, 14, 13, 12, 8, 4, 0, 1, 2, 3, 7, 11, 10, 9, 5, 6};
 }  // namespace
 
-CTileSaverWnd::CTileSaverWnd() { m_nTaken.fill(-1); }
+CTileSaverWnd::CTileSaverWnd(std::string dataDir) : CSaverWnd(std::move(dataDir)) { m_nTaken.fill(-1); }
 
 CTileSaverWnd::~CTileSaverWnd() = default;
 
@@ -33,14 +32,18 @@ int CTileSaverWnd::OnCreate() {
     m_rcScreen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     m_ptOffset = POINT{(m_rcScreen.right - kWholeWidth) / 2, (m_rcScreen.bottom - kWholeHeight) / 2};
 
+    // The pictures load while the window is being created, before it is active: their messages
+    // have no owner.
+    CClientDC dc(this);
+    const PictureDisplay display{dc.GetDeviceCaps(BITSPIXEL), kNoWindow};
     // A picture that fails to load has shown its message; its cell is simply never painted.
     for (int i = 0; i < kCells; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "REVIEW%.2d.JPG", i);
-        m_pTile[i] = std::make_unique<SDib>();
+        m_pTile[i] = std::make_unique<SDib>(display);
         m_pTile[i]->Load(DataFilePath(name));
     }
-    m_pWhole = std::make_unique<SDib>();
+    m_pWhole = std::make_unique<SDib>(display);
     m_pWhole->Load(DataFilePath("REVIEW.JPG"));
 
     for (int j = 0; j < kCells; ++j)

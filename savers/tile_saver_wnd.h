@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <string>
 
 #include "app/ui/saver_wnd.h"
 #include "pictures/sdib.h"
@@ -18,7 +19,7 @@ public:
     static constexpr int kModes = 6;
     static constexpr int kRandomMode = 2;
 
-    CTileSaverWnd();
+    explicit CTileSaverWnd(std::string dataDir);
     ~CTileSaverWnd() override;
 
     BOOL Create();

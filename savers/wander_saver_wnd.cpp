@@ -8,13 +8,9 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/random.h"
 #include "platform/core/rect.h"
-#include "savers/data_path.h"
-#include "savers/saver_timer.h"
-#include "savers/scene_background.h"
 
 namespace lumi {
 namespace {
-constexpr UINT_PTR kFrameTimer = 1;
 constexpr int kFrameMs = 30;
 constexpr int kConfigKeys = 46;
 constexpr int kMoveChance = 4;  // one in four choices is a move
@@ -65,11 +61,10 @@ int PointsInside(const RECT& screen, int stepX, int stepY) {
 }
 }  // namespace
 
-CWanderSaverWnd::CWanderSaverWnd() = default;
+CWanderSaverWnd::CWanderSaverWnd(std::string dataDir)
+    : CAnimSaverWnd(std::move(dataDir), Background::None, kFrameMs) {}
 
 CWanderSaverWnd::~CWanderSaverWnd() = default;
-
-BOOL CWanderSaverWnd::Create() { return CreateSaverWindow(Background::None); }
 
 int CWanderSaverWnd::ColumnsFor(const RECT& screen) { return PointsInside(screen, kCellWidth, 0) - kColumnsTakenOff; }
 
@@ -138,20 +133,12 @@ int CWanderSaverWnd::ChooseNextScene() {
     return ConfigScene();
 }
 
-void CWanderSaverWnd::Fail() {
-    m_pScene.reset();
-    ExitProcess(-1);
-}
-
 int CWanderSaverWnd::OnCreate() {
     if (CSaverWnd::OnCreate() == -1) return -1;
     SeedRandomFromTime();
-    m_rcScreen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-
-    m_pScene = std::make_unique<CAnimScene>();
-    if (!m_pScene->Create(this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+    CreateScene();
     // Nothing has been drawn in the window yet and its class erases nothing: the copy is the desktop.
-    if (!SetScreenCopyBackground(*m_pScene, this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+    SetScreenCopyBackground();
     if (!BuildGrid(m_rcScreen)) Fail();
 
     m_nCol = Rand() % m_nCols;
@@ -165,43 +152,27 @@ int CWanderSaverWnd::OnCreate() {
     m_pScene->Compose(nullptr);
 
     m_nFrameMs = kFrameMs;
-    StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer);
+    StartFrameTimer();
     return 0;
 }
 
 void CWanderSaverWnd::OnTimer(UINT_PTR) {
-    RECT area = m_pScene->Advance();
-    IntersectRect(&area, &area, &m_rcScreen);
-    m_pScene->Compose(&area);
-    const POINT cellOrigin = CurrentCellOrigin();
-    m_pScene->Present(this, &area, &cellOrigin);
+    ShowChange(m_pScene->Advance());
     if (!m_pScene->IsFinished()) return;
 
     const POINT offset = CurrentCellOrigin();
     int n = ChooseNextScene();
     if (n == 0) n = 1;
     const std::string path = DataFilePath(SceneFileName(n));
-    StopSaverTimer(this, kFrameTimer, m_bFrameTimer);
-    if (m_pScene->LoadMotion(path, &offset)) {
-        m_pScene->Compose(&m_rcScreen);
-        const POINT origin{0, 0};
-        m_pScene->Present(this, &m_rcScreen, &origin);
-    }
+    StopFrameTimer();
+    if (m_pScene->LoadMotion(path, &offset)) ShowScreen();
     // Also after a failed load: a scene without clips is finished, so the next tick chooses again.
-    StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer);
-}
-
-void CWanderSaverWnd::OnPaint() {
-    CPaintDC dc(this);
-    const POINT origin{0, 0};
-    if (m_pScene) m_pScene->Present(this, nullptr, &origin);
+    StartFrameTimer();
 }
 
 void CWanderSaverWnd::OnDestroy() {
-    CSaverWnd::OnDestroy();
+    CAnimSaverWnd::OnDestroy();
     m_pCellOrigins.reset();
-    m_pScene.reset();
-    StopSaverTimer(this, kFrameTimer, m_bFrameTimer);
 }
 
 }  // namespace lumi

@@ -4,12 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/saver_wnd.h"
-#include "engine/anim_scene.h"
+#include "savers/anim_saver_wnd.h"
 
 namespace lumi {
 
-class CWanderSaverWnd : public CSaverWnd {
+class CWanderSaverWnd : public CAnimSaverWnd {
 public:
     static constexpr int kCellWidth = 100;
     static constexpr int kCellHeight = 40;
@@ -17,10 +16,8 @@ public:
     static constexpr int kRowsTakenOff = 6;
     static constexpr int kDirections = 8;
 
-    CWanderSaverWnd();
+    explicit CWanderSaverWnd(std::string dataDir);
     ~CWanderSaverWnd() override;
-
-    BOOL Create();
 
     // Whether a step in direction 0..7 (clockwise from up) stays in the grid.
     BOOL CanMove(int direction) const;
@@ -38,26 +35,19 @@ public:
 
     int OnCreate() override;
     void OnTimer(UINT_PTR id) override;
-    void OnPaint() override;
     void OnDestroy() override;
 
-    // State, in the order it is described; public so tests and tools can watch a run.
-    std::unique_ptr<CAnimScene> m_pScene;
-    RECT m_rcScreen{};
+    // State of its own; public so tests and tools can watch a run.
     std::unique_ptr<POINT[]> m_pCellOrigins;
     int m_nCol = 0;
     int m_nRow = 0;
     int m_nCols = 0;
     int m_nRows = 0;
-    int m_nFrameMs = 30;
-    BOOL m_bFrameTimer = FALSE;
     int m_nConfigKeys = 46;
 
 private:
     int ConfigScene();
     int ReadSceneNumber(const char* section, int key) const;
-    void LoadScene(int number, const POINT& offset, bool showOnSuccess);
-    [[noreturn]] void Fail();
 };
 
 }  // namespace lumi

@@ -20,4 +20,8 @@ public:
     BOOL m_bAutoDelete;
 };
 
+// Constructs the self-deleting preview window as a child filling `parent`'s client area.
+// Null when it could not be created.
+CWnd* CreatePreviewWindow(HWND parent);
+
 }  // namespace lumi

@@ -1,6 +1,9 @@
 // The base of the full-screen saver windows: a topmost borderless window over the whole
 // screen with an invisible cursor, ended by the first key, button or real mouse movement.
 #pragma once
+#include <string>
+#include <utility>
+
 #include "platform/core/window_manager.h"
 #include "platform/core/wnd.h"
 
@@ -9,7 +12,13 @@ namespace lumi {
 class CSaverWnd : public CWnd {
 public:
     CSaverWnd() = default;
+    // `dataDir`: the folder (with its trailing separator) that the saver's file names follow.
+    explicit CSaverWnd(std::string dataDir) : m_strDataDir(std::move(dataDir)) {}
     ~CSaverWnd() override = default;
+
+    const std::string& DataDir() const { return m_strDataDir; }
+    // A data file's full path: the data folder followed directly by the name.
+    std::string DataFilePath(const std::string& fileName) const { return m_strDataDir + fileName; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
@@ -25,6 +34,8 @@ private:
     void MovementTest();
     void NudgeCursor();
     void RequestClose();
+
+    std::string m_strDataDir;
 };
 
 }  // namespace lumi

@@ -1,6 +1,5 @@
 #include "app/ui/select_saver_dlg.h"
 
-#include "app/saver_app.h"
 #include "resources/dialogs.h"
 
 namespace lumi {
@@ -12,14 +11,6 @@ void CSelectSaverDlg::DoDataExchange(CDataExchange* dx) { DDX_Radio(dx, IDC_SAVE
 BOOL CSelectSaverDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     return TRUE;
-}
-
-void CSaverApp::RunSelectionDialog() {
-    CSelectSaverDlg dlg(nullptr);
-    dlg.m_nSaver = ReadSaverNum();
-    if (dlg.m_nSaver < 0) dlg.m_nSaver = 0;
-    const int result = dlg.DoModal();
-    if (result == IDOK) WriteSaverNum(dlg.m_nSaver);  // a failed write is not reported
 }
 
 }  // namespace lumi

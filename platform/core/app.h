@@ -25,10 +25,6 @@ public:
 
     // Start-up, then the message loop; returns the process's exit code.
     int Run(const std::vector<std::string>& args);
-
-    // The folder that data file names are appended to (with its trailing separator); empty
-    // when none is known. The application object of a program with data files says which.
-    virtual void GetDataDir(std::string& dir) { dir.clear(); }
 };
 
 CWinApp* AfxGetApp();

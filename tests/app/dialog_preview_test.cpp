@@ -26,7 +26,7 @@ DialogRun RunConfigure(const std::vector<std::string>& args, std::optional<std::
         run.shown = radios;
         return answer(radios);
     };
-    CSaverApp app;
+    CSaverApp app(SaverModes());
     run.code = b.RunProgram([&] { return app.Run(args); });
     run.stored = b.MemorySettings().ReadInt("SaverNum");
     return run;
@@ -102,7 +102,7 @@ TEST(Preview, FillsTheHostAndEndsWithIt) {
     });
     b.At(500, [&] { b.DestroyHostWindow(host); });
     b.RunUntil(10'000);
-    CSaverApp app;
+    CSaverApp app(SaverModes());
     const int code = b.RunProgram([&] { return app.Run({"lumidrea", "/p", std::to_string(host)}); });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(b.TimedOut());
@@ -116,7 +116,7 @@ TEST(Preview, ChildCoversTheClientAreaAndUnknownHostsEndStartUp) {
     HeadlessBackend b;
     b.Install();
     const HWND host = b.MakeHostWindow(RECT{100, 50, 252, 162});
-    CSaverApp app;
+    CSaverApp app(SaverModes());
     RECT childRect{};
     b.At(0, [&] {
         for (HWND h : b.Windows().AllWindows())
@@ -128,7 +128,7 @@ TEST(Preview, ChildCoversTheClientAreaAndUnknownHostsEndStartUp) {
 
     HeadlessBackend b2;
     b2.Install();
-    CSaverApp app2;
+    CSaverApp app2(SaverModes());
     b2.RunUntil(100);
     EXPECT_EQ(b2.RunProgram([&] { return app2.Run({"lumidrea", "/p", "999999"}); }), 0);
     EXPECT_EQ(b2.Now(), 0);  // no message loop ran

@@ -70,10 +70,48 @@ TEST(DecideStartup, ModeFromTheTwoSettings) {
     }
 }
 
+// A table of three modes whose openers only note what they were asked and open nothing.
+struct Opened {
+    int mode = -1;
+    std::string dataDir;
+};
+Opened s_opened;
+template <int Mode>
+CWnd* NoteOpening(const std::string& dataDir) {
+    s_opened = Opened{Mode, dataDir};
+    return nullptr;
+}
+constexpr OpenSaverFn kThreeModes[] = {NoteOpening<0>, NoteOpening<1>, NoteOpening<2>};
+
+TEST(Startup, OpensTheChosenModeThroughTheTableItWasHandedWithTheDataFolder) {
+    struct Case {
+        const char* saverNum;
+        const char* appDir;
+        int opened;  // -1: nothing
+        const char* dataDir;
+    } cases[] = {
+        {"2", "/opt/saver", 2, "/opt/saver/dat/"},
+        {"0", nullptr, 0, ""},
+        {"4", "/opt/saver", -1, ""},  // a mode the table does not have ends start-up silently
+    };
+    for (const Case& c : cases) {
+        HeadlessBackend b;
+        b.Install();
+        b.MemorySettings().SetString("SaverNum", c.saverNum);
+        if (c.appDir) b.MemorySettings().SetString("AppDir", c.appDir);
+        s_opened = Opened{};
+        CSaverApp app(kThreeModes);
+        EXPECT_EQ(b.RunProgram([&] { return app.Run({"lumidrea", "/s"}); }), 0) << c.saverNum;
+        EXPECT_EQ(s_opened.mode, c.opened) << c.saverNum;
+        EXPECT_EQ(s_opened.dataDir, c.dataDir) << c.saverNum;
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+}
+
 TEST(Settings, OperationsReadTheStoreAfreshWithTheirDefaults) {
     HeadlessBackend b;
     b.Install();
-    CSaverApp app;
+    CSaverApp app(SaverModes());
     MemorySettingsStore& s = b.MemorySettings();
     EXPECT_EQ(app.ReadSaverNum(), -1);
     EXPECT_EQ(app.ReadDemoSaverNum(), -1);

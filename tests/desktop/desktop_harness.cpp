@@ -10,9 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef LUMIDREA_RENDER
 #include <png.h>
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +21,7 @@
 
 extern char** environ;
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -497,12 +495,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::vector<std::uint8_t> ReadPngRgb(const std::string& path, int& width, int& height) {
-#ifndef LUMIDREA_RENDER
-    (void)path;
-    (void)width;
-    (void)height;
-    return {};
-#else
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     std::vector<std::uint8_t> out;
@@ -516,7 +508,6 @@ std::vector<std::uint8_t> ReadPngRgb(const std::string& path, int& width, int& h
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return out;
-#endif
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -524,4 +515,4 @@ void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -8,7 +8,7 @@
 
 #include "desktop_harness.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 // The frames compare at lumidrea-render's default size; the other runs leave a margin round
@@ -17,19 +17,11 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kWideWidth = 800, kWideHeight = 600;
 
 std::string DemoAppDir() {
-#ifdef LUMIDREA_DEMO_APPDIR
     return LUMIDREA_DEMO_APPDIR;
-#else
-    return {};
-#endif
 }
 
 std::string RenderPath() {
-#ifdef LUMIDREA_RENDER
     return LUMIDREA_RENDER;
-#else
-    return {};
-#endif
 }
 
 // Why the saver tests cannot run here, or empty.
@@ -219,4 +211,4 @@ TEST(DesktopSavers, AnimatedSaversExitMinusOneOnAnEightBitScreen) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -11,17 +11,13 @@
 
 #include "desktop_harness.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
 std::string DemoAppDir() {
-#ifdef LUMIDREA_DEMO_APPDIR
     return LUMIDREA_DEMO_APPDIR;
-#else
-    return {};
-#endif
 }
 
 // Runs `argv` as the daemon's user to completion; its exit code.
@@ -114,4 +110,4 @@ TEST(DesktopXscreensaver, RunsAsAHackAndEndsBySigtermWithCodeZero) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -9,9 +9,9 @@
 
 namespace lumi {
 namespace {
-using testing::Colour;
-using testing::EngineEnv;
-using testing::GradientFrame;
+using test::Colour;
+using test::EngineEnv;
+using test::GradientFrame;
 
 constexpr char kWrongType[] = "ファイルタイプが違います";
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
@@ -46,7 +46,7 @@ Loaded LoadSection(EngineEnv& env, CAnimClip& clip, const std::string& text, con
     CStdioFile file;
     EXPECT_TRUE(file.Open(env.DataFile("section.txt"), CFile::typeText));
     Loaded r;
-    r.ok = clip.Load(&file, 32, offset);
+    r.ok = clip.Load(&file, env.DataDir(), 32, offset);
     file.ReadString(r.nextLine);
     return r;
 }

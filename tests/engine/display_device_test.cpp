@@ -8,8 +8,8 @@
 
 namespace lumi {
 namespace {
-using testing::EngineEnv;
-using testing::EngineEnvOptions;
+using test::EngineEnv;
+using test::EngineEnvOptions;
 
 EngineEnvOptions WithFormat(PixelFormat f, int w = 64, int h = 32) {
     EngineEnvOptions o;

@@ -6,7 +6,7 @@
 #include "platform/core/ddraw.h"
 #include "platform/core/file.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,6 @@ EngineEnv::EngineEnv(const EngineEnvOptions& options) : backend(BackendOptions(o
     TheDisplayFaults().Reset();
     FailImageAllocations(-1, 0);
     ResetDrift();
-    app.OverrideDataDir(data.Prefix());
     const RECT& r = options.window;
     window.CreateEx(0, WndClass{}, "engine test", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
                     r.bottom - r.top, kNoWindow, 0);
@@ -92,4 +91,4 @@ void ResetDrift() {
     CAnimClip::s_nDriftY = 0;
 }
 
-}  // namespace lumi::testing
+}  // namespace lumi::test

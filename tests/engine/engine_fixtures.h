@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/saver_app.h"
 #include "engine/anim_clip.h"
 #include "engine/ddraw_device.h"
 #include "engine/pack_writer.h"
@@ -15,7 +14,7 @@
 #include "platform/core/wnd.h"
 #include "platform/headless/headless_backend.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 
 // A folder of its own under the system's temporary folder, removed afterwards.
 class TempFolder {
@@ -45,10 +44,10 @@ public:
     ~EngineEnv();
 
     HeadlessBackend backend;
-    CSaverApp app;  // its data folder is the temporary folder
-    TempFolder data;
+    TempFolder data;  // the data folder of the clips and scenes
     CWnd window;
 
+    std::string DataDir() const { return data.Prefix(); }
     std::string DataFile(const std::string& name) const { return data.File(name); }
     // Messages shown so far, as their texts.
     std::vector<std::string> MessageTexts() const;
@@ -69,4 +68,4 @@ std::uint32_t ScreenPixel(int x, int y);
 // Resets the process-wide drift velocity so each test chooses its own.
 void ResetDrift();
 
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -165,12 +165,12 @@ TEST(KeyedRows, SurfaceCopiesAtEveryDepthMatchThePlainRuleOnOddRectangles) {
     std::mt19937 rng(99);
     for (const Case& c : cases) {
         const int bpp = c.format.BytesPerPixel();
-        testing::EngineEnvOptions o;
+        test::EngineEnvOptions o;
         o.width = 101;
         o.height = 37;
         o.format = c.format;
         o.window = RECT{0, 0, 101, 37};
-        testing::EngineEnv env(o);
+        test::EngineEnv env(o);
         CDDrawDevice dev;
         ASSERT_TRUE(dev.Create(&env.window, 101, 37));
         const int w = 77, h = 23;
@@ -251,7 +251,7 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
     f.width = 83;
     f.height = 61;
     for (int i = 0; i < 6; ++i)
-        f.colors.push_back(testing::Colour(static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(200 - i * 30),
+        f.colors.push_back(test::Colour(static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(200 - i * 30),
                                            static_cast<std::uint8_t>(i * 17 + 3)));
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
@@ -262,16 +262,16 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             f.pixels.push_back(v);
         }
     for (const PixelFormat& format : formats) {
-        testing::EngineEnvOptions o;
+        test::EngineEnvOptions o;
         o.width = 160;
         o.height = 120;
         o.format = format;
         o.window = RECT{0, 0, 160, 120};
-        testing::EngineEnv env(o);
+        test::EngineEnv env(o);
         CDDrawDevice dev;
         ASSERT_TRUE(dev.Create(&env.window, 160, 120));
         CFrameImage frame;
-        ASSERT_TRUE(testing::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, frame));
+        ASSERT_TRUE(test::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, frame));
         if (format.bits != 8) {
             ASSERT_TRUE(frame.ConvertForDisplay(dev.m_pPrimary));
         }

@@ -8,8 +8,8 @@
 
 namespace lumi {
 namespace {
-using testing::Colour;
-using testing::EngineEnv;
+using test::Colour;
+using test::EngineEnv;
 
 // Frames 1: 100 x 50, 2: 20 x 20, 3: 10 x 10; a clip section loaded at depth 32.
 struct ClipRig {
@@ -21,7 +21,7 @@ struct ClipRig {
         WriteText(env.DataFile("s.txt"), section);
         CStdioFile file;
         EXPECT_TRUE(file.Open(env.DataFile("s.txt")));
-        EXPECT_TRUE(clip.Load(&file, 32, nullptr));
+        EXPECT_TRUE(clip.Load(&file, env.DataDir(), 32, nullptr));
         if (convert) {
             EXPECT_TRUE(dev.Create(&env.window, 640, 480));
             EXPECT_TRUE(clip.ConvertFrames(dev.m_pPrimary));
@@ -33,7 +33,7 @@ struct ClipRig {
         CStdioFile file;
         EXPECT_TRUE(file.Open(env.DataFile("s2.txt")));
         auto c = std::make_unique<CAnimClip>();
-        EXPECT_TRUE(c->Load(&file, 32, nullptr));
+        EXPECT_TRUE(c->Load(&file, env.DataDir(), 32, nullptr));
         return c;
     }
     int Current() const { return clip.m_nCurStep; }
@@ -229,7 +229,7 @@ TEST(DrawCurrent, ANormalClipDrawsAroundItsKeyAndADriftingOneOnlyItsKey) {
         CStdioFile file;
         ASSERT_TRUE(file.Open(env.DataFile("s.txt")));
         CAnimClip clip;
-        ASSERT_TRUE(clip.Load(&file, 32, nullptr));
+        ASSERT_TRUE(clip.Load(&file, env.DataDir(), 32, nullptr));
         ASSERT_TRUE(clip.ConvertFrames(dev.m_pPrimary));
         const RECT area{0, 0, 640, 480};
         clip.DrawCurrent(dev.m_pOffscreen, &area);
@@ -238,7 +238,7 @@ TEST(DrawCurrent, ANormalClipDrawsAroundItsKeyAndADriftingOneOnlyItsKey) {
             for (int x = 0; x < 4; ++x) {
                 const bool key = (x == 0 && y == 0) || (x == 3 && y == 3);
                 const std::uint32_t want = key == drift ? (key ? 0xFF0000u : 0x00FF00u) : 0u;
-                EXPECT_EQ(testing::ScreenPixel(10 + x, 20 + y), want) << drift << " " << x << "," << y;
+                EXPECT_EQ(test::ScreenPixel(10 + x, 20 + y), want) << drift << " " << x << "," << y;
             }
     }
 }

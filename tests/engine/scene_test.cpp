@@ -11,9 +11,9 @@
 
 namespace lumi {
 namespace {
-using testing::Colour;
-using testing::EngineEnv;
-using testing::EngineEnvOptions;
+using test::Colour;
+using test::EngineEnv;
+using test::EngineEnvOptions;
 
 constexpr char kWrongType[] = "ファイルタイプが違います";
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
@@ -71,7 +71,7 @@ struct SceneRig {
         scene.m_pOffscreen->m_pSurface->Unlock(nullptr);
     }
     EngineEnv env;
-    CAnimScene scene;
+    CAnimScene scene{env.DataDir()};
     CBitmap bitmap;
     BOOL backgroundSet = FALSE;
 };
@@ -308,7 +308,7 @@ TEST(Scene, OneTickOnTheScreenMovesTheFrameAndRestoresTheBackgroundBehindIt) {
     ASSERT_TRUE(rig.Load(plan));
     rig.scene.Compose(nullptr);
     rig.scene.Present(&rig.env.window, nullptr, nullptr);
-    EXPECT_EQ(testing::ScreenPixel(11, 11), kRed);
+    EXPECT_EQ(test::ScreenPixel(11, 11), kRed);
     rig.env.backend.ClearRecords();
 
     RECT changed = rig.scene.Advance();
@@ -317,9 +317,9 @@ TEST(Scene, OneTickOnTheScreenMovesTheFrameAndRestoresTheBackgroundBehindIt) {
     IntersectRect(&changed, &changed, &screen);
     rig.scene.Compose(&changed);
     rig.scene.Present(&rig.env.window, &changed, nullptr);
-    EXPECT_EQ(testing::ScreenPixel(11, 11), kBackground);
-    EXPECT_EQ(testing::ScreenPixel(16, 13), kGreen);
-    EXPECT_EQ(testing::ScreenPixel(15, 12), kBackground);  // the key corner
+    EXPECT_EQ(test::ScreenPixel(11, 11), kBackground);
+    EXPECT_EQ(test::ScreenPixel(16, 13), kGreen);
+    EXPECT_EQ(test::ScreenPixel(15, 12), kBackground);  // the key corner
     ASSERT_EQ(rig.env.backend.Updates().size(), 1u);
     EXPECT_EQ(rig.env.backend.Updates()[0].area, std::optional<RECT>(changed));
 }

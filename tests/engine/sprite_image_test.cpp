@@ -11,11 +11,11 @@
 
 namespace lumi {
 namespace {
-using testing::Colour;
-using testing::EngineEnv;
-using testing::EngineEnvOptions;
-using testing::GradientFrame;
-using testing::ReadRecord;
+using test::Colour;
+using test::EngineEnv;
+using test::EngineEnvOptions;
+using test::GradientFrame;
+using test::ReadRecord;
 
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
 

@@ -19,7 +19,7 @@ void LoadDamaged(const std::string& path, PixelFormat format) {
     bool loaded = false;
     int outside = 0;
     const int code = b.RunProgram([&] {
-        SDib dib;
+        SDib dib(ScreenDisplay());
         loaded = dib.Load(path) == TRUE;
         if (loaded) {
             CDC dc;

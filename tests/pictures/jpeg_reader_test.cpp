@@ -25,7 +25,7 @@ struct Screen {
 };
 
 HDIB ReadJpeg(const std::string& path) {
-    CJpegReader reader;
+    CJpegReader reader(ScreenDisplay());
     return reader.Read(path);
 }
 
@@ -35,8 +35,8 @@ TEST(JpegReader, TheDisplayDepthChoosesTheRoad) {
                                                    {PixelFormat::Bgr24(), true},
                                                    {PixelFormat::Xrgb32(), true}};
     for (const auto& [format, trueColour] : depths) {
-        Screen s(format);
-        EXPECT_EQ(CJpegReader().IsTrueColor(), trueColour ? TRUE : FALSE) << format.bits;
+        EXPECT_EQ(CJpegReader(PictureDisplay{format.bits, kNoWindow}).IsTrueColor(), trueColour ? TRUE : FALSE)
+            << format.bits;
     }
 }
 
@@ -64,7 +64,9 @@ TEST(JpegReader, BlocksHaveTheLayoutOfTheirRoad) {
         EXPECT_EQ(DibGetBitsOffset(h), r.rowsAt);
         CPalette palette;
         EXPECT_EQ(DibCreatePalette(dib, &palette), r.bitCount == 8 ? TRUE : FALSE);
-        if (r.bitCount == 8) EXPECT_EQ(palette.Entries().size(), 256u);
+        if (r.bitCount == 8) {
+            EXPECT_EQ(palette.Entries().size(), 256u);
+        }
     }
 }
 
@@ -117,7 +119,7 @@ TEST(JpegReader, TheColourRoadMatchesTheLibrarysToolAtTwoHundredFiftySixColours)
 // bits, and red, green, blue pixels.
 double MeanDifference(const std::string& path, PixelFormat depth, const Bytes& rgb) {
     Screen s(depth);
-    SDib dib;
+    SDib dib(ScreenDisplay());
     if (!dib.Load(path)) return 1e9;
     const int w = DibGetWidth(dib.Dib().Data()), h = DibGetHeight(dib.Dib().Data());
     if (rgb.size() != static_cast<std::size_t>(w) * h * 3) return 1e9;
@@ -166,7 +168,7 @@ TEST(JpegReader, GreyPicturesShowAsGreyOnBothRoads) {
     for (PixelFormat depth : {PixelFormat::Xrgb32(), PixelFormat::Indexed8()}) {
         SCOPED_TRACE(depth.bits);
         Screen s(depth);
-        SDib dib;
+        SDib dib(ScreenDisplay());
         ASSERT_TRUE(dib.Load(path));
         HeadlessBackend deep({grey.width, grey.height, PixelFormat::Xrgb32()});
         deep.Install();
@@ -201,7 +203,7 @@ TEST(JpegReader, APictureTooLargeForABlockIsRefusedBeforeItIsDecoded) {
     const std::string path = folder.Write("huge.jpg", jpeg);
     for (PixelFormat depth : {PixelFormat::Xrgb32(), PixelFormat::Indexed8()}) {
         Screen s(depth);
-        SDib dib;
+        SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(path));
         ASSERT_EQ(s.backend.Messages().size(), 1u);
         EXPECT_EQ(s.backend.Messages()[0].text, "JPG を読み込めません。");
@@ -222,6 +224,8 @@ struct Program {
         app.m_pMainWnd = &wnd;
     }
     ~Program() { wnd.DestroyWindow(); }
+    // The screen's depth, with the main window owning the library's messages.
+    PictureDisplay Display() { return PictureDisplay{ThePlatform().Screen().Format().bits, wnd.m_hWnd}; }
     HeadlessBackend backend;
     CWinApp app;
     CWnd wnd;
@@ -239,7 +243,7 @@ TEST(JpegReader, AFatalErrorShowsTheLibrarysTextAndEndsTheProcessWithCodeZero) {
             app.m_pMainWnd = new SelfDeletingWnd;  // the process's end takes it
             app.m_pMainWnd->CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, kNoWindow, 0);
             main = app.m_pMainWnd->m_hWnd;
-            SDib dib;
+            SDib dib(PictureDisplay{depth.bits, main});
             dib.Load(text);
             returned = true;
             return 5;
@@ -258,7 +262,7 @@ TEST(JpegReader, AFatalErrorShowsTheLibrarysTextAndEndsTheProcessWithCodeZero) {
 
 TEST(JpegReader, OnlyTheFirstWarningOfAPictureIsShown) {
     Program p;
-    SDib dib;
+    SDib dib(p.Display());
     // Three hundred warnings in this one.
     ASSERT_TRUE(dib.Load(TestDataPath("jpeg/AFL/docs/vuln_samples/firefox-chrome-leak.jpg")));
     ASSERT_EQ(p.backend.Messages().size(), 1u);
@@ -273,7 +277,7 @@ TEST(JpegReader, OnlyTheFirstWarningOfAPictureIsShown) {
 TEST(JpegReader, AFailureWhileShowingAWarningLeavesTheDecodeCleanly) {
     Program p;
     p.backend.answerMessage = [](const HeadlessBackend::MessageRecord&) -> int { throw std::runtime_error("box"); };
-    SDib dib;
+    SDib dib(ScreenDisplay());
     EXPECT_THROW(dib.Load(TestDataPath("jpeg/wuffs/test/data/peacock.default.truncated.jpeg")), std::runtime_error);
     EXPECT_FALSE(dib.Dib());
     p.backend.answerMessage = nullptr;

@@ -153,6 +153,8 @@ Bytes ReadFileBytes(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+PictureDisplay ScreenDisplay() { return PictureDisplay{ThePlatform().Screen().Format().bits, kNoWindow}; }
+
 std::string TestDataPath(const std::string& relative) { return std::string(LUMIDREA_TESTDATA) + "/" + relative; }
 
 TempFolder::TempFolder() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/dib.h"
+#include "pictures/jpeg_reader.h"
 #include "platform/core/gdi.h"
 #include "platform/core/pixels.h"
 #include "platform/headless/headless_backend.h"
@@ -31,6 +32,9 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 HDIB BlockOf(const Bytes& content);
 // A BMP file: the 14-byte file header in front of the DIB content.
 Bytes BmpFile(const Bytes& dib);
+
+// The display of the installed screen, with no window to own messages.
+PictureDisplay ScreenDisplay();
 
 // A baseline JPEG, written by libjpeg from `pixels` (rows top first; 1, 3 or 4 bytes a pixel as
 // `space` says: JCS_GRAYSCALE, JCS_RGB or JCS_CMYK, stored with an Adobe marker).

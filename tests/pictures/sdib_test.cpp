@@ -67,7 +67,7 @@ TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         backend.ClearRecords();
-        SDib dib;
+        SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(c.path));
         EXPECT_EQ(Boxes(), c.boxes);
         EXPECT_FALSE(dib.Dib());
@@ -76,7 +76,7 @@ TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
 }
 
 TEST_F(SDibLoading, ReadErrorsOfTheBmpRoadAndAJpegThatCannotBeOpenedHaveTheirOwnMessages) {
-    SDib dib;
+    SDib dib(ScreenDisplay());
     EXPECT_FALSE(dib.LoadBmp("/proc/self/mem"));
     EXPECT_EQ(Boxes(), (std::vector<Box>{{"エラー", "読めません", MB_OK}}));
     backend.ClearRecords();
@@ -89,7 +89,7 @@ TEST_F(SDibLoading, OnlyTheFirstTwoBytesDecideTheRoad) {
     const std::string jpegNamedBmp =
         folder.Write("picture.bmp", EncodeJpeg(8, 8, JCS_RGB, GradientRgb(8, 8)));
     const std::string bmpNamedJpg = folder.Write("picture.jpg", bmp8);
-    SDib a, b;
+    SDib a(ScreenDisplay()), b(ScreenDisplay());
     ASSERT_TRUE(a.Load(jpegNamedBmp));
     EXPECT_EQ(a.Dib().Data()[14], 24);  // decoded: 24 bits on this 32-bit screen
     EXPECT_EQ(a.GetFileType(jpegNamedBmp), 1);
@@ -100,7 +100,7 @@ TEST_F(SDibLoading, OnlyTheFirstTwoBytesDecideTheRoad) {
 }
 
 TEST_F(SDibLoading, ATwentyFourBitPictureHasNoPaletteToRealize) {
-    SDib dib;
+    SDib dib(ScreenDisplay());
     ASSERT_TRUE(dib.Load(folder.Write("deep.bmp", bmp24)));
     EXPECT_EQ(dib.Palette(), nullptr);
     CWnd wnd;
@@ -110,7 +110,7 @@ TEST_F(SDibLoading, ATwentyFourBitPictureHasNoPaletteToRealize) {
 }
 
 TEST_F(SDibLoading, AnotherLoadFreesThePictureBeforeIt) {
-    SDib dib;
+    SDib dib(ScreenDisplay());
     ASSERT_TRUE(dib.Load(folder.Write("a.bmp", bmp8)));
     ASSERT_NE(dib.Palette(), nullptr);
     ASSERT_TRUE(dib.Load(folder.Write("b.bmp", bmp24)));
@@ -123,7 +123,7 @@ TEST_F(SDibLoading, AnotherLoadFreesThePictureBeforeIt) {
 }
 
 TEST_F(SDibLoading, PaintDrawsTheWholePictureAtTheOffsetAndNothingWithoutOne) {
-    SDib dib;
+    SDib dib(ScreenDisplay());
     MemoryTarget t(8, 8);
     dib.Paint(&t.Dc());  // nothing loaded
     EXPECT_EQ(t.At(0, 0), t.Fill());
@@ -147,7 +147,7 @@ TEST(SDibPalette, OnAnEightBitScreenTheRealizedPaletteShowsThePictureInItsColour
     const std::vector<Rgb> colours{{200, 10, 10}, {10, 200, 10}, {10, 10, 200}};
     const std::string path = folder.Write(
         "p.bmp", BmpFile(Concat({InfoHeader(40, 3, 1, 8, 0, 3), ColourTable(colours), Bytes{0, 1, 2, 0}})));
-    SDib dib;
+    SDib dib(ScreenDisplay());
     ASSERT_TRUE(dib.Load(path));
     CWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, kNoWindow, 0));

@@ -39,7 +39,7 @@ Outcome LoadAndPaint(const std::string& path, PixelFormat format) {
     const int code = b.RunProgram([&] {
         CWnd& wnd = *new PictureWnd;
         wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, kNoWindow, 0);
-        SDib dib;
+        SDib dib(ScreenDisplay());
         o.loaded = dib.Load(path) == TRUE;
         if (o.loaded) {
             o.height = DibGetHeight(dib.Dib().Data());
@@ -172,7 +172,7 @@ TEST(TestDataSweep, EveryFileLoadsAndDrawsOrFailsAsItsRulesSay) {
 std::vector<Rgb> Render(const std::string& file, int* width = nullptr) {
     HeadlessBackend b({640, 480, PixelFormat::Xrgb32()});
     b.Install();
-    SDib dib;
+    SDib dib(ScreenDisplay());
     std::vector<Rgb> out;
     if (!dib.Load(TestDataPath(file))) return out;
     const int w = DibGetWidth(dib.Dib().Data());

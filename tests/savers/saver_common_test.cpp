@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/saver_factory.h"
 #include "saver_fixtures.h"
 
 namespace lumi::test {
@@ -45,13 +44,6 @@ TEST(Savers, InputClosesEverySaverThroughItsBaseWindow) {
             EXPECT_TRUE(run.Backend().Windows().AllWindows().empty()) << c.name << " " << in.what;
         }
     }
-}
-
-TEST(Savers, FactoryMakesNoWindowForUnknownModes) {
-    HeadlessBackend b;
-    b.Install();
-    for (int mode : {-1, 5, 100}) EXPECT_EQ(CreateSaverWindow(mode), nullptr) << mode;
-    EXPECT_TRUE(b.Windows().AllWindows().empty());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Installation::~Installation() {
     fs::remove_all(m_root, ec);
 }
 
-std::string Installation::DataPath(const std::string& name) const { return m_root + "dat/" + name; }
+std::string Installation::DataPath(const std::string& name) const { return DataDir() + name; }
 
 void Installation::Remove(const std::string& name) const { fs::remove(DataPath(name)); }
 
@@ -134,7 +134,7 @@ SaverRun::SaverRun(int mode, const Installation& installation, int width, int he
     m_backend->Install();
     m_backend->MemorySettings().WriteInt("SaverNum", mode);
     m_backend->MemorySettings().SetString("AppDir", installation.Root());
-    m_app = std::make_unique<CSaverApp>();
+    m_app = std::make_unique<CSaverApp>(SaverModes());
 }
 
 SaverRun::~SaverRun() = default;

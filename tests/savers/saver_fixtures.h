@@ -23,6 +23,7 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     const std::string& Root() const { return m_root; }
+    std::string DataDir() const { return m_root + "dat/"; }
     std::string DataPath(const std::string& name) const;
     void Remove(const std::string& name) const;
 

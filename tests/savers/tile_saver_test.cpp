@@ -174,7 +174,7 @@ TEST(TileSaver, RandomModeLaysEveryCellOnceInTwoCyclesInARow) {
 }
 
 TEST(TileSaver, PickFreeCellTakesEachCellOnceThenFreesAll) {
-    CTileSaverWnd w;  // no window needed
+    CTileSaverWnd w{std::string()};  // no window and no data needed
     SRand(12345);
     std::set<int> picked;
     for (int k = 0; k < 16; ++k) {

@@ -33,7 +33,7 @@ void WriteFigure(const Installation& inst) { inst.WriteSpritePack("fig.dat", 20,
 // The grid of a window that is never shown: the operations of their own need no window.
 struct Grid {
     CWanderSaverWnd w;
-    Grid(int cols, int rows, int col, int row) {
+    Grid(int cols, int rows, int col, int row, std::string dataDir = {}) : w(std::move(dataDir)) {
         w.m_nCols = cols;
         w.m_nRows = rows;
         w.m_nCol = col;
@@ -100,12 +100,10 @@ TEST(WanderSaver, MovesStepToANeighbourAndNameTheMoveScene) {
     b.Install();
     Installation inst;
     inst.WriteText("conf.lst", ConfLst(20));
-    CSaverApp app;
-    b.MemorySettings().SetString("AppDir", inst.Root());
     const int dCol[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     const int dRow[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     SRand(4242);
-    Grid g(4, 6, 0, 0);
+    Grid g(4, 6, 0, 0, inst.DataDir());
     for (int i = 0; i < 2000; ++i) {
         const int col = g.w.m_nCol, row = g.w.m_nRow;
         const int scene = g.w.MoveToNeighbour();
@@ -121,8 +119,6 @@ TEST(WanderSaver, ConfLstLookupsAndTheirFailures) {
     HeadlessBackend b;
     b.Install();
     Installation inst;
-    CSaverApp app;
-    b.MemorySettings().SetString("AppDir", inst.Root());
     struct Case {
         const char* text;
         int scene;
@@ -154,7 +150,7 @@ TEST(WanderSaver, ConfLstLookupsAndTheirFailures) {
             std::snprintf(text, sizeof text, c.text, key);
             inst.WriteText("conf.lst", text);
         }
-        Grid g(4, 6, 2, 2);
+        Grid g(4, 6, 2, 2, inst.DataDir());
         SRand(seed);
         EXPECT_EQ(g.w.ChooseNextScene(), c.scene) << (c.text ? c.text : "no file");
         EXPECT_EQ(g.w.m_nCol, 2);  // a CONFIG choice keeps the cell

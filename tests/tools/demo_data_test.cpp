@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/saver_app.h"
 #include "engine/anim_clip.h"
 #include "engine/anim_scene.h"
 #include "platform/core/file.h"
@@ -52,8 +51,6 @@ LoadedScene LoadScene(const std::string& name) {
     LoadedScene out;
     HeadlessBackend backend;
     backend.Install();
-    CSaverApp app;
-    app.OverrideDataDir(kBuilt);
     CStdioFile file;
     EXPECT_TRUE(file.Open(kBuilt + name, CFile::modeRead | CFile::typeText)) << name;
     std::string line;
@@ -62,7 +59,7 @@ LoadedScene LoadScene(const std::string& name) {
     EXPECT_TRUE(ReadNextNonEmptyLine(&file, line));  // the preamble
     for (;;) {
         auto clip = std::make_unique<CAnimClip>();
-        if (!clip->Load(&file, 32, nullptr)) break;
+        if (!clip->Load(&file, kBuilt, 32, nullptr)) break;
         out.clips.push_back(std::move(clip));
     }
     // Sections: lines naming a pack (the line after a blank one, or the first after the preamble).

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/saver_app.h"
+#include "savers/saver_modes.h"
 #include "platform/headless/headless_backend.h"
 #include "tools/render/data_location.h"
 #include "tools/render/desktop_pattern.h"
@@ -165,7 +166,7 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     if (isatty(STDERR_FILENO) && o.ms >= 2000)
         backend.Every(std::max<std::int64_t>(10, o.ms / 200), [&](std::int64_t t) { progress.Show(t); });
 
-    CSaverApp app;
+    CSaverApp app(SaverModes());
     app.OverrideDataDir(dataDir);
     const int code = backend.RunProgram([&] { return app.Run({"lumidrea", "/s"}); });
     progress.Done();

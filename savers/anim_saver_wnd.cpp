@@ -1,0 +1,96 @@
+#include "savers/anim_saver_wnd.h"
+
+#include "platform/core/gdi.h"
+#include "platform/core/rect.h"
+#include "savers/saver_timer.h"
+
+namespace lumi {
+
+CAnimSaverWnd::CAnimSaverWnd(std::string dataDir, Background variant, int frameMs)
+    : CSaverWnd(std::move(dataDir)), m_nFrameMs(frameMs), m_variant(variant) {}
+
+CAnimSaverWnd::~CAnimSaverWnd() = default;
+
+BOOL CAnimSaverWnd::Create() { return CreateSaverWindow(m_variant); }
+
+void CAnimSaverWnd::Fail() {
+    m_pScene.reset();
+    ExitProcess(-1);
+}
+
+void CAnimSaverWnd::CreateScene() {
+    m_rcScreen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    m_pScene = std::make_unique<CAnimScene>(DataDir());
+    if (!m_pScene->Create(this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+}
+
+void CAnimSaverWnd::SetSolidBackground(COLORREF colour) {
+    const int width = m_rcScreen.right, height = m_rcScreen.bottom;
+    BOOL set = FALSE;
+    {
+        CClientDC windowDc(this);
+        CBitmap bitmap;
+        CDC memoryDc;
+        CBrush brush;
+        if (bitmap.CreateCompatibleBitmap(&windowDc, width, height) && memoryDc.CreateCompatibleDC(&windowDc) &&
+            brush.CreateSolidBrush(colour)) {
+            CBitmap* oldBitmap = memoryDc.SelectObject(&bitmap);
+            CBrush* oldBrush = memoryDc.SelectObject(&brush);
+            memoryDc.PatBlt(0, 0, width, height, PATCOPY);
+            set = m_pScene->SetBackground(&bitmap);
+            memoryDc.SelectObject(oldBrush);
+            memoryDc.SelectObject(oldBitmap);
+        }
+    }
+    if (!set) Fail();
+}
+
+void CAnimSaverWnd::SetScreenCopyBackground() {
+    const int width = m_rcScreen.right, height = m_rcScreen.bottom;
+    BOOL set = FALSE;
+    {
+        CClientDC windowDc(this);
+        CBitmap bitmap;
+        CDC memoryDc;
+        if (bitmap.CreateCompatibleBitmap(&windowDc, width, height) && memoryDc.CreateCompatibleDC(&windowDc)) {
+            CBitmap* oldBitmap = memoryDc.SelectObject(&bitmap);
+            memoryDc.BitBlt(0, 0, width, height, &windowDc, 0, 0, SRCCOPY);
+            set = m_pScene->SetBackground(&bitmap);
+            memoryDc.SelectObject(oldBitmap);
+        }
+    }
+    if (!set) Fail();
+}
+
+void CAnimSaverWnd::ShowChange(RECT area) {
+    IntersectRect(&area, &area, &m_rcScreen);
+    m_pScene->Compose(&area);
+    m_pScene->Present(this, &area, nullptr);
+}
+
+void CAnimSaverWnd::ShowScreen() {
+    m_pScene->Compose(&m_rcScreen);
+    m_pScene->Present(this, &m_rcScreen, nullptr);
+}
+
+void CAnimSaverWnd::ShowAll() {
+    m_pScene->Compose(nullptr);
+    m_pScene->Present(this, nullptr, nullptr);
+}
+
+void CAnimSaverWnd::StartFrameTimer() { StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer); }
+
+void CAnimSaverWnd::StopFrameTimer() { StopSaverTimer(this, kFrameTimer, m_bFrameTimer); }
+
+void CAnimSaverWnd::OnPaint() {
+    CPaintDC dc(this);
+    if (m_pScene) m_pScene->Present(this, nullptr, nullptr);
+}
+
+void CAnimSaverWnd::OnDestroy() {
+    CSaverWnd::OnDestroy();
+    StopFrameTimer();
+    m_pScene.reset();
+}
+
+}  // namespace lumi
