@@ -56,8 +56,9 @@ public:
 
     BOOL Create(CWnd* owner, int width, int height);
     void Release();
-    // Without an area the whole surface goes to the owner's client point origin (null: (0, 0));
-    // with one, that area goes to the same screen coordinates.
+    // Without an area the whole surface goes to the owner's client point origin (null: (0, 0)).
+    // With an area, that area goes to the same screen coordinates and owner and origin are not
+    // used (callers pass null).
     void Present(CWnd* owner, const RECT* area, const POINT* origin);
 
     IDirectDraw* m_pDD = nullptr;

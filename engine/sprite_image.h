@@ -40,7 +40,7 @@ public:
     BOOL ConvertTo32();
 
     int m_nBitCount = 8;
-    std::uint8_t* m_hMem = nullptr;  // the zero-filled block holding the rows, owned
+    std::uint8_t* m_hMem = nullptr;  // the zero-filled heap block holding the rows (not a handle), owned
     BITMAPINFOHEADER* m_pInfo = nullptr;
     RGBQUAD* m_pColors = nullptr;
     std::uint8_t* m_pBits = nullptr;

@@ -13,8 +13,9 @@
 
 namespace lumi {
 
-// An owned, zero-filled block of memory holding a packed DIB, or none. Move-only: exactly one
-// holder frees it.
+// An owned, zero-filled block of heap memory holding a packed DIB, or none; a block, not a
+// handle of the system, though it keeps the name the DIB functions know it by. Move-only:
+// exactly one holder frees it.
 class HDIB {
 public:
     HDIB() = default;  // none

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Only what the demo runs: the program, the preview tool and the demo data (not the tests).
+cmake --build build -j"$(nproc)" --target lumidrea lumidrea-render lumidrea_demo_data_folder
 
 # A settings file of its own that names the data the build made, so the user's choice is untouched.
 settings="$PWD/build/demo-settings.ini"

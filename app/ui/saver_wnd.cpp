@@ -38,6 +38,9 @@ void CSaverWnd::MovementTest() {
     if (std::abs(p.x - s_recordedCursor.x) + std::abs(p.y - s_recordedCursor.y) > 3) RequestClose();
 }
 
+// One step down-right, then two up (always) and two left (only when the first step was blocked
+// both ways, in the bottom-right corner): the cursor ends one pixel up and to the right of the
+// press, or up and to the left in the corner.
 void CSaverWnd::NudgeCursor() {
     POINT p;
     GetCursorPos(&p);
@@ -46,7 +49,10 @@ void CSaverWnd::NudgeCursor() {
     SetCursorPos(p.x, p.y);
     POINT q;
     GetCursorPos(&q);
-    if (q.x != p.x && q.y != p.y) p.x -= 2;  // blocked both ways: the bottom-right corner
+    const bool blockedBothWays = q.x != p.x && q.y != p.y;
+    if (blockedBothWays) {
+        p.x -= 2;
+    }
     p.y -= 2;
     SetCursorPos(p.x, p.y);
 }

@@ -13,7 +13,7 @@
 
 struct _XDisplay;
 
-namespace lumi::testing {
+namespace lumi::test {
 
 using namespace std::chrono_literals;
 
@@ -127,4 +127,4 @@ std::string ReadFile(const std::string& path);
 std::vector<std::uint8_t> ReadPngRgb(const std::string& path, int& width, int& height);
 void WriteFile(const std::string& path, const std::string& text);
 
-}  // namespace lumi::testing
+}  // namespace lumi::test

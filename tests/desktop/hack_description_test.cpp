@@ -7,7 +7,7 @@
 #include "desktop_harness.h"
 #include "platform/desktop/hack_options.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 TEST(HackDescription, ItsArgumentsStartEachSaverAsAHack) {
@@ -34,4 +34,4 @@ TEST(HackDescription, ItsArgumentsStartEachSaverAsAHack) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

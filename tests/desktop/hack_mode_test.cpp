@@ -5,7 +5,7 @@
 
 #include "desktop_harness.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 // A hack must be gone within a second of SIGTERM; sanitizer builds run several times slower.
@@ -93,4 +93,4 @@ TEST(DesktopHack, AWindowIdNamingNoWindowFailsAtOnce) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -7,7 +7,7 @@
 
 #include "desktop_harness.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 // Waits until the host window has a child of ours.
@@ -79,4 +79,4 @@ TEST(DesktopPreview, TerminationEndsItCleanly) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

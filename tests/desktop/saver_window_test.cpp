@@ -8,7 +8,7 @@
 
 #include "desktop_harness.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -201,4 +201,4 @@ TEST(DesktopMessageBox, ShowsAboveTheSaverAndAnswers) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test

@@ -5,7 +5,7 @@
 #include "desktop_harness.h"
 #include "platform/core/settings_store.h"
 
-namespace lumi::testing {
+namespace lumi::test {
 namespace {
 
 struct DialogCase {
@@ -85,4 +85,4 @@ TEST(DesktopSelectionDialog, TerminationCancelsIt) {
 }
 
 }  // namespace
-}  // namespace lumi::testing
+}  // namespace lumi::test
