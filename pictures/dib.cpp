@@ -65,9 +65,10 @@ std::uint16_t DibGetColorCount(const std::uint8_t* header) {
     }
 }
 
-std::uint16_t DibGetPaletteSize(const std::uint8_t* header) {
-    const unsigned entrySize = IsInfoHeader(header) ? 4 : 3;
-    return static_cast<std::uint16_t>(DibGetColorCount(header) * entrySize);
+std::uint32_t DibGetPaletteSize(const std::uint8_t* header) {
+    // Up to 65535 entries of 4 bytes: wider than the count itself, so no truncation here.
+    const std::uint32_t entrySize = IsInfoHeader(header) ? 4 : 3;
+    return std::uint32_t{DibGetColorCount(header)} * entrySize;
 }
 
 std::size_t DibGetBitsOffset(const std::uint8_t* header) {
@@ -84,7 +85,10 @@ BOOL DibCreatePalette(const HDIB& dib, CPalette* palette) {
     if (count == 0) return FALSE;
     const bool info = IsInfoHeader(header);
     const std::size_t entrySize = info ? 4 : 3;
-    const std::uint8_t* table = header + ReadU32(header);
+    const std::size_t tableAt = ReadU32(header);
+    // HeaderFits checked this already; the palette never reads past the block whatever the header says.
+    if (tableAt > dib.Size() || (dib.Size() - tableAt) / entrySize < count) return FALSE;
+    const std::uint8_t* table = header + tableAt;
     LOGPALETTE log;
     log.palVersion = 0x300;
     log.entries.resize(count);

@@ -42,7 +42,8 @@ private:
 int DibGetWidth(const std::uint8_t* header);
 int DibGetHeight(const std::uint8_t* header);
 std::uint16_t DibGetColorCount(const std::uint8_t* header);
-std::uint16_t DibGetPaletteSize(const std::uint8_t* header);
+// The colour table's size in bytes: the colour count times 4 (info header) or 3 (core header).
+std::uint32_t DibGetPaletteSize(const std::uint8_t* header);
 // Where the pixel rows start, counted from the header: header size field + colour table size.
 std::size_t DibGetBitsOffset(const std::uint8_t* header);
 // First pixel row (header + DibGetBitsOffset). May lie past the end of a short block.

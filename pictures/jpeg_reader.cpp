@@ -137,6 +137,7 @@ HDIB CJpegReader::Decode(std::FILE* file) {
 bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kLibraryMemoryLimit;
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
 
@@ -169,7 +170,8 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
     jpeg_calc_output_dimensions(&cinfo);
     const int bytesPerPixel = paletted ? 1 : 3;
     if (BlockBytes(static_cast<int>(cinfo.output_width) * bytesPerPixel, static_cast<int>(cinfo.output_height)) >
-        kMaxBlockBytes)
+            kMaxBlockBytes ||
+        DecodeBytes(cinfo) > kMaxDecodeBytes)
         return false;
     jpeg_start_decompress(&cinfo);
 
@@ -208,6 +210,27 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
 std::uint64_t CJpegReader::BlockBytes(int rowBytes, int height) const {
     const std::uint64_t stride = (static_cast<std::uint64_t>(rowBytes) + 3) & ~std::uint64_t{3};
     return kInfoHeaderSize + (m_bTrueColor ? 0 : kColorTableSize) + stride * static_cast<std::uint64_t>(height);
+}
+
+std::uint64_t CJpegReader::DecodeBytes(jpeg_decompress_struct& cinfo) const {
+    const int bytesPerPixel = m_bTrueColor ? 3 : 1;
+    std::uint64_t bytes =
+        BlockBytes(static_cast<int>(cinfo.output_width) * bytesPerPixel, static_cast<int>(cinfo.output_height));
+    auto roundUp = [](std::uint64_t v, int to) { return to > 0 ? (v + to - 1) / to * to : v; };
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        // Every scan adds to the coefficients of the whole picture before a line can be output.
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo.comp_info[c];
+            bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) *
+                     roundUp(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
+        }
+    }
+    if (cinfo.quantize_colors && cinfo.two_pass_quantize && cinfo.out_color_components == 3) {
+        // The first pass gathers colours over the whole decoded picture, kept for the second.
+        bytes += std::uint64_t{cinfo.output_width} * 3 * roundUp(cinfo.output_height, cinfo.max_v_samp_factor);
+        bytes += 32 * 64 * 32 * 2;  // the colour histogram
+    }
+    return bytes;
 }
 
 BOOL CJpegReader::AllocDib(int rowBytes, int height) {

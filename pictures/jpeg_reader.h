@@ -37,6 +37,13 @@ public:
     // refused as a failed allocation is, before the library decodes (or, for 256 colours,
     // buffers and scans) a single line of them.
     static constexpr std::size_t kMaxBlockBytes = std::size_t{256} << 20;
+    // A decode may hold no more than this in all: the picture's block plus the library's
+    // whole-picture buffers (the coefficients of a progressive or multi-scan file, the decoded
+    // picture that the 256-colour quantizer reads twice). Larger pictures are refused before
+    // decoding starts, as a failed allocation is.
+    static constexpr std::uint64_t kMaxDecodeBytes = std::uint64_t{256} << 20;
+    // The library's own limit, a backstop above the budget for its small buffers.
+    static constexpr long kLibraryMemoryLimit = static_cast<long>((std::uint64_t{256} + 64) << 20);
 
 private:
     // How a decoded line becomes a DIB row in 24-bit mode.
@@ -60,6 +67,8 @@ private:
     BOOL AllocDib(int rowBytes, int height);
     // The block's size for a line byte count and a height, in the layout of this reader's road.
     std::uint64_t BlockBytes(int rowBytes, int height) const;
+    // What decoding the picture whose header the library has read would hold at its peak.
+    std::uint64_t DecodeBytes(jpeg_decompress_struct& cinfo) const;
     void PutRow(const std::uint8_t* line);
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 

@@ -12,7 +12,8 @@ struct HeaderCase {
     const char* name;
     Bytes header;
     int width, height;
-    std::uint16_t colours, paletteBytes;
+    std::uint16_t colours;
+    std::uint32_t paletteBytes;
     std::size_t bitsOffset;
 };
 
@@ -26,7 +27,10 @@ TEST(DibHeader, SizesCountsAndRowsFollowTheHeaderKind) {
         {"24 bits: no colour table", InfoHeader(40, 10, 20, 24), 10, 20, 0, 0, 40},
         {"32 bits: no colour table", InfoHeader(40, 10, 20, 32), 10, 20, 0, 0, 40},
         {"colour count keeps its low 16 bits", InfoHeader(40, 127, 64, 8, 0, 0x12341234), 127, 64, 0x1234,
-         static_cast<std::uint16_t>(0x1234 * 4), 40 + 0x1234 * 4},
+         0x1234 * 4, 40 + 0x1234 * 4},
+        // 49152 entries take 196608 bytes: a size that does not fit 16 bits is kept whole.
+        {"table larger than 64 KiB", InfoHeader(40, 1, 1, 8, 0, 0xC000), 1, 1, 0xC000, 0x30000, 40 + 0x30000},
+        {"largest colour count", InfoHeader(40, 1, 1, 8, 0, 0xFFFF), 1, 1, 0xFFFF, 0xFFFF * 4, 40 + 0xFFFF * 4},
         {"negative height stays negative", negative, 5, -7, 0, 0, 40},
         {"core header, 4 bits: 3-byte entries", CoreHeader(0xFFFF, 9, 4), 0xFFFF, 9, 16, 48, 60},
         {"core header, 24 bits", CoreHeader(2, 3, 24), 2, 3, 0, 0, 12},
