@@ -1,5 +1,6 @@
 #include "engine/anim_clip.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -20,8 +21,6 @@ constexpr char kNoMemory[] = "メモリが足りません";
 constexpr char kLoopEnd[] = "LOOPEND";
 constexpr char kLoopOn[] = "loop = 1";
 constexpr char kLoopOff[] = "loop = 0";
-// A clip holds at most this many steps; a LOOP block that would pass it fails the clip.
-constexpr std::int64_t kMaxSteps = 1 << 20;
 
 std::int32_t Clamp32(std::int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -105,9 +104,11 @@ void CAnimClip::Clear() {
     m_bFinished = FALSE;
 }
 
-BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset) {
+BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset,
+                     std::int64_t maxSteps) {
     Clear();
     m_nDepth = depth;
+    m_nMaxSteps = std::min(maxSteps, kMaxSteps);
     if (!file) return FALSE;
     std::string line;
     bool ok = ReadNextNonEmptyLine(file, line);
@@ -196,11 +197,11 @@ BOOL CAnimClip::ReadSteps(CStdioFile* file, const POINT* offset) {
             continue;
         }
         if (!got || line.empty()) break;
-        auto step = std::make_unique<CMotionStep>();
+        CMotionStep step;
         // A line that does not begin with five integers fails the clip.
-        if (!ParseStepLine(line, offset, *step)) return FALSE;
-        if (m_nSteps >= kMaxSteps) return FALSE;
-        m_steps.push_back(std::move(step));
+        if (!ParseStepLine(line, offset, step)) return FALSE;
+        if (m_nSteps >= m_nMaxSteps) return FALSE;
+        m_steps.push_back(step);
         ++m_nSteps;
     }
     if (!m_steps.empty()) m_posCurStep = m_nCurStep;
@@ -222,21 +223,24 @@ BOOL CAnimClip::ReadLoopBlock(CStdioFile* file, const std::string& openingLine, 
         block.push_back(step);
     }
     if (count <= 0 || block.empty()) return TRUE;
-    if (m_nSteps + std::int64_t{count} * static_cast<std::int64_t>(block.size()) > kMaxSteps) return FALSE;
-    for (std::int32_t n = 0; n < count; ++n) {
-        for (const CMotionStep& s : block) {
-            m_steps.push_back(std::make_unique<CMotionStep>(s));
-            ++m_nSteps;
-        }
-    }
+    const std::int64_t added = std::int64_t{count} * static_cast<std::int64_t>(block.size());
+    if (m_nSteps + added > m_nMaxSteps) return FALSE;
+    m_steps.reserve(static_cast<std::size_t>(m_nSteps + added));
+    for (std::int32_t n = 0; n < count; ++n) m_steps.insert(m_steps.end(), block.begin(), block.end());
+    m_nSteps += static_cast<std::int32_t>(added);
     return TRUE;
 }
 
 // ---------------------------------------------------------------- playback
 
-CMotionStep* CAnimClip::GetCurrentStep() const {
+const CMotionStep* CAnimClip::GetCurrentStep() const {
     if (m_posCurStep < 0 || m_posCurStep >= static_cast<std::int32_t>(m_steps.size())) return nullptr;
-    return m_steps[static_cast<std::size_t>(m_posCurStep)].get();
+    return &m_steps[static_cast<std::size_t>(m_posCurStep)];
+}
+
+CMotionStep* CAnimClip::GetCurrentStep() {
+    if (m_posCurStep < 0 || m_posCurStep >= static_cast<std::int32_t>(m_steps.size())) return nullptr;
+    return &m_steps[static_cast<std::size_t>(m_posCurStep)];
 }
 
 CFrameImage* CAnimClip::FindFrame(int n) const {
@@ -284,8 +288,7 @@ CMotionStep* CAnimClip::Step() {
 RECT CAnimClip::FrameRect(const CMotionStep* step) const {
     const CFrameImage* f = step ? FindFrame(step->m_nFrame) : nullptr;
     if (!f || !f->m_pInfo) return RECT{};
-    return RECT{step->m_x, step->m_y, Clamp32(std::int64_t{step->m_x} + f->m_pInfo->biWidth),
-                Clamp32(std::int64_t{step->m_y} + f->m_pInfo->biHeight)};
+    return RectAt(step->m_x, step->m_y, f->m_pInfo->biWidth, f->m_pInfo->biHeight);
 }
 
 RECT CAnimClip::Advance() {

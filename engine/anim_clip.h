@@ -15,11 +15,12 @@ namespace lumi {
 class CStdioFile;
 class CSurface;
 
+// One step of a motion script. Clips hold their steps by value, 24 bytes each, side by side:
+// a script of a million steps is one block, not a million objects.
 class CMotionStep {
 public:
     CMotionStep() = default;
     CMotionStep(int frame, int x, int y, int aux, int hold) : m_nFrame(frame), m_x(x), m_y(y), m_nAux(aux), m_nHold(hold) {}
-    virtual ~CMotionStep() = default;
 
     std::int32_t m_nFrame = 0;  // counting the clip's frames from 1
     std::int32_t m_x = 0;       // left edge on the offscreen surface, placement offset included
@@ -32,6 +33,10 @@ public:
 // The magic that opens every frame pack.
 inline constexpr char kFramePackMagic[] = "SANIMEV1";
 
+// A clip holds at most this many steps, and so does a scene over all its clips: a LOOP block or
+// a step line that would pass the bound fails the clip (and the scene's clip list ends there).
+inline constexpr std::int64_t kMaxSteps = std::int64_t{1} << 20;
+
 class CAnimClip {
 public:
     CAnimClip();
@@ -41,8 +46,10 @@ public:
 
     // --- loading
     // Reads one clip section; its frame pack's name is appended to `dataDir`. offset null: no
-    // placement offset. FALSE leaves the clip empty.
-    BOOL Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset);
+    // placement offset. FALSE leaves the clip empty, also when the section holds more than
+    // maxSteps steps.
+    BOOL Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset,
+              std::int64_t maxSteps = kMaxSteps);
     // Cuts the drift marker off path (setting m_bDrift) and reads the pack into the frames.
     BOOL ReadFramePack(std::string& path);
     BOOL ReadSteps(CStdioFile* file, const POINT* offset);
@@ -50,7 +57,8 @@ public:
     void Clear();
 
     // --- playback
-    CMotionStep* GetCurrentStep() const;
+    CMotionStep* GetCurrentStep();
+    const CMotionStep* GetCurrentStep() const;
     CFrameImage* FindFrame(int n) const;  // counting from 1
     void DrawCurrent(CSurface* surface, const RECT* area);
     // Prepares every frame for the display. FALSE when a frame could not be converted.
@@ -69,7 +77,7 @@ public:
     std::array<std::int32_t, 3> m_nPackInfo{};
     std::int32_t m_nSteps = 0;
     std::int32_t m_nCurStep = 0;
-    std::vector<std::unique_ptr<CMotionStep>> m_steps;
+    std::vector<CMotionStep> m_steps;
     std::int32_t m_posCurStep = -1;  // index into m_steps; -1: no current step
     std::int32_t m_nDepth = 8;
     BOOL m_bDrift = FALSE;
@@ -82,6 +90,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CFrameImage>> m_frames;
+    std::int64_t m_nMaxSteps = kMaxSteps;  // the bound of the load under way
     RECT FrameRect(const CMotionStep* step) const;
 };
 

@@ -61,12 +61,12 @@ void CAnimScene::SkipPreambleLine(CStdioFile* file) {
     ReadNextNonEmptyLine(file, line);
 }
 
-CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset) {
+CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps) {
     CAnimClip* clip = new (std::nothrow) CAnimClip();
     if (!clip) return nullptr;
     BOOL loaded = FALSE;
     try {
-        loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset);
+        loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset, maxSteps);
     } catch (const CFileException&) {
         // The motion config file itself failed to read: the list ends here, as for a bad section.
         AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
@@ -82,13 +82,16 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset) {
 BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset) {
     if (!m_pDD2) return FALSE;
     FreeClips();
-    while (CAnimClip* clip = LoadClip(file, offset)) {
+    // The scene's clips share one bound on their steps: a clip that would pass it fails.
+    std::int64_t stepsLeft = kMaxSteps;
+    while (CAnimClip* clip = LoadClip(file, offset, stepsLeft)) {
         try {
             m_clips.push_back(clip);
         } catch (const std::bad_alloc&) {
             delete clip;
             break;
         }
+        stepsLeft -= clip->m_nSteps;
     }
     return TRUE;
 }
@@ -104,6 +107,10 @@ BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
     FreeClips();
     CStdioFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeText)) return FALSE;
+    if (TextFileTooLong(path, file.GetLength())) {
+        file.Close();
+        return FALSE;
+    }
     try {
         if (!CheckHeader(&file)) {
             file.Close();

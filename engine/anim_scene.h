@@ -40,7 +40,8 @@ public:
     BOOL CheckHeader(CStdioFile* file);
     void SkipPreambleLine(CStdioFile* file);
     BOOL ReadClips(CStdioFile* file, const POINT* offset);
-    CAnimClip* LoadClip(CStdioFile* file, const POINT* offset);
+    // A clip of at most maxSteps steps, or none (the list ends there).
+    CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps);
     BOOL ConvertAll();
 
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections

@@ -236,7 +236,7 @@ void CDDrawDevice::Present(CWnd* owner, const RECT* area, const POINT* origin) {
     POINT p = origin ? *origin : POINT{0, 0};
     if (!area) {
         if (owner) owner->ClientToScreen(&p);
-        RECT dest{p.x, p.y, p.x + m_cxSurface, p.y + m_cySurface};
+        RECT dest = RectAt(p.x, p.y, m_cxSurface, m_cySurface);
         if (!IsRectEmpty(dest)) m_pPrimary->BltFrom(&dest, m_pOffscreen, &full, DDBLT_WAIT, nullptr);
         return;
     }

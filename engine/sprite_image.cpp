@@ -131,7 +131,7 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
     if ((m_nBitCount != 8 && !m_bConverted) || !RowsFit()) return;
     const RECT surface{0, 0, static_cast<std::int32_t>(target->m_ddsd.dwWidth),
                        static_cast<std::int32_t>(target->m_ddsd.dwHeight)};
-    const RECT picture{pos->x, pos->y, pos->x + m_pInfo->biWidth, pos->y + m_pInfo->biHeight};
+    const RECT picture = RectAt(pos->x, pos->y, m_pInfo->biWidth, m_pInfo->biHeight);
     RECT r;
     if (!IntersectRect(&r, area, &surface)) return;
     if (!IntersectRect(&r, &r, &picture)) return;

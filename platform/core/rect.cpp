@@ -1,6 +1,8 @@
 #include "platform/core/rect.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace lumi {
 
@@ -9,6 +11,13 @@ BOOL IsRectEmpty(const RECT& r) { return (r.right <= r.left || r.bottom <= r.top
 void SetRectEmpty(RECT* r) { *r = RECT{}; }
 
 RECT MakeRect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+
+RECT RectAt(std::int32_t x, std::int32_t y, std::int64_t width, std::int64_t height) {
+    auto edge = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return RECT{x, y, edge(std::int64_t{x} + width), edge(std::int64_t{y} + height)};
+}
 
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
     RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),

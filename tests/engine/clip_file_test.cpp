@@ -21,7 +21,7 @@ using StepTuple = std::tuple<int, int, int, int, int>;  // frame, x, y, aux, hol
 
 std::vector<StepTuple> Steps(const CAnimClip& clip) {
     std::vector<StepTuple> out;
-    for (const auto& s : clip.m_steps) out.emplace_back(s->m_nFrame, s->m_x, s->m_y, s->m_nAux, s->m_nHold);
+    for (const auto& s : clip.m_steps) out.emplace_back(s.m_nFrame, s.m_x, s.m_y, s.m_nAux, s.m_nHold);
     return out;
 }
 
@@ -119,7 +119,7 @@ TEST(ClipSection, GrammarCases) {
             EXPECT_EQ(clip.m_bLoop, c.loop);
             EXPECT_EQ(clip.GetFrameCount(), c.frames);
             EXPECT_EQ(r.nextLine, c.next);
-            EXPECT_EQ(clip.GetCurrentStep(), c.steps.empty() ? nullptr : clip.m_steps[0].get());
+            EXPECT_EQ(clip.GetCurrentStep(), c.steps.empty() ? nullptr : &clip.m_steps[0]);
             EXPECT_EQ(clip.m_nCurStep, 0);
         } else {
             EXPECT_EQ(clip.GetFrameCount(), 0);
@@ -135,8 +135,8 @@ TEST(ClipSection, ThePlacementOffsetMovesEveryStepAndLoopCopiesAreSeparateSteps)
     const POINT offset{100, 20};
     ASSERT_TRUE(LoadSection(env, clip, "walk.dat\nloop = 0\n3 10 10 0 5\nLOOP 2\n1 -1 -2 7 1\nLOOPEND\n", &offset).ok);
     EXPECT_EQ(Steps(clip), (std::vector<StepTuple>{{3, 110, 30, 0, 5}, {1, 99, 18, 7, 1}, {1, 99, 18, 7, 1}}));
-    EXPECT_NE(clip.m_steps[1].get(), clip.m_steps[2].get());
-    for (const auto& s : clip.m_steps) EXPECT_EQ(s->m_nTick, 0);
+    EXPECT_NE(&clip.m_steps[1], &clip.m_steps[2]);
+    for (const auto& s : clip.m_steps) EXPECT_EQ(s.m_nTick, 0);
 
     CAnimClip plain;
     ASSERT_TRUE(LoadSection(env, plain, "walk.dat\nloop = 0\n3 10 10 0 5\n").ok);

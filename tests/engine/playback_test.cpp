@@ -62,7 +62,7 @@ TEST(Playback, StepsFollowTheirHoldsThenLoopOrFinish) {
         for (std::size_t n = 0; n < c.current.size(); ++n) {
             if (n) rig.clip.Advance();
             EXPECT_EQ(rig.Current(), c.current[n]) << "after " << n;
-            EXPECT_EQ(rig.clip.GetCurrentStep(), rig.clip.m_steps[static_cast<std::size_t>(c.current[n])].get());
+            EXPECT_EQ(rig.clip.GetCurrentStep(), &rig.clip.m_steps[static_cast<std::size_t>(c.current[n])]);
             EXPECT_EQ(rig.clip.IsFinished() != FALSE, c.finished[n]) << "after " << n;
         }
     }
@@ -92,7 +92,7 @@ TEST(Playback, AStepWithoutItsFrameDrawsNothingAndTheClipNeverMovesOn) {
         ClipRig rig(std::string("f.dat\nloop = 0\n") + first + " 5 5 0 1\n2 0 0 0 1\n", true);
         for (int n = 0; n < 5; ++n) EXPECT_EQ(rig.clip.Advance(), RECT{});
         EXPECT_EQ(rig.Current(), 0);
-        EXPECT_EQ(rig.clip.m_steps[0]->m_nTick, 0);
+        EXPECT_EQ(rig.clip.m_steps[0].m_nTick, 0);
         EXPECT_FALSE(rig.clip.IsFinished());
         const RECT area{0, 0, 640, 480};
         rig.clip.DrawCurrent(rig.dev.m_pOffscreen, &area);
@@ -187,7 +187,7 @@ TEST(Drift, OnlyTheCurrentStepMovesAndItMovesOnEveryTickItIsCurrent) {
     CAnimClip::s_bDriftChosen = TRUE;
     CAnimClip::s_nDriftX = 3;
     CAnimClip::s_nDriftY = 4;
-    auto pos = [&](int i) { return POINT{rig.clip.m_steps[static_cast<std::size_t>(i)]->m_x, rig.clip.m_steps[static_cast<std::size_t>(i)]->m_y}; };
+    auto pos = [&](int i) { return POINT{rig.clip.m_steps[static_cast<std::size_t>(i)].m_x, rig.clip.m_steps[static_cast<std::size_t>(i)].m_y}; };
     // Tick 1: step 0 stays current and moves.
     EXPECT_EQ(rig.clip.Advance(), (RECT{-100, -300, -87, -286}));
     EXPECT_EQ(pos(0), (POINT{-97, -296}));

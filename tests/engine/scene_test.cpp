@@ -142,8 +142,8 @@ TEST(Scene, TheExampleFileReadsAsTwoClipsInFileOrder) {
     EXPECT_FALSE(rig.scene.m_clips[0]->m_bDrift);
     EXPECT_TRUE(rig.scene.m_clips[1]->m_bDrift);
     EXPECT_TRUE(rig.scene.m_clips[1]->m_bLoop);
-    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0]->m_x, -295);
-    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0]->m_y, -394);
+    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0].m_x, -295);
+    EXPECT_EQ(rig.scene.m_clips[1]->m_steps[0].m_y, -394);
     // Frames are prepared for the display.
     EXPECT_EQ(rig.scene.m_clips[0]->FindFrame(1)->m_pColors, nullptr);
     EXPECT_TRUE(rig.env.backend.Messages().empty());
@@ -339,6 +339,80 @@ TEST(Scene, SixteenAndTwentyFourBitDisplaysShowTheSameColours) {
         EXPECT_EQ(s.GetRgb(10, 10), s.GetRgb(0, 0));   // the key corner shows the background
         EXPECT_EQ(s.GetRgb(32, 32), (Rgb{0, 255, 0}));  // a stencil of one colour draws it all
     }
+}
+
+// Inputs kept from fuzzing lie in fuzz/regressions; their frame pack is the rig's walk.dat.
+std::string Kept(const std::string& name) { return std::string(LUMIDREA_REGRESSIONS) + "/motion/" + name; }
+
+TEST(Scene, StepsAtTheEndOfTheCoordinateRangeNeitherWrapNorDraw) {
+    const POINT offsets[] = {{0, 0}, {300, 200}, {-300, -200}, {INT32_MAX, INT32_MIN}};
+    for (const POINT& offset : offsets) {
+        SCOPED_TRACE(std::to_string(offset.x) + ", " + std::to_string(offset.y));
+        testing::ResetDrift();
+        SceneRig rig;
+        ASSERT_TRUE(rig.scene.LoadMotion(Kept("steps-at-the-end-of-the-range.cfg"), &offset));
+        ASSERT_EQ(rig.scene.m_clips.size(), 2u);
+        for (int tick = 0; tick < 12; ++tick) {
+            const RECT r = rig.scene.Advance();
+            // A frame placed at the end of the range reaches at most to it: its edges keep their order.
+            EXPECT_LE(r.left, r.right);
+            EXPECT_LE(r.top, r.bottom);
+            const RECT screen{0, 0, 640, 480};
+            RECT onScreen;
+            IntersectRect(&onScreen, &r, &screen);
+            rig.scene.Compose(&onScreen);
+        }
+        rig.scene.Compose(nullptr);
+        for (const POINT p : {POINT{0, 0}, POINT{639, 0}, POINT{0, 479}, POINT{639, 479}, POINT{320, 240}})
+            EXPECT_EQ(rig.Offscreen(p.x, p.y), kBackground);
+    }
+}
+
+TEST(Scene, TheStepsOfAllClipsShareOneBound) {
+    const int half = static_cast<int>(kMaxSteps / 2);
+    auto clip = [](int steps) {
+        return Clip("walk.dat", false, {MotionLoopBlock{steps, {MotionStepPlan{1, 0, 0, 0, 1}}}});
+    };
+    struct Case {
+        const char* name;
+        std::vector<MotionClipPlan> clips;
+        std::vector<std::int32_t> loaded;  // steps of the clips that load
+    } cases[] = {
+        {"two halves fill the bound", {clip(half), clip(half)}, {half, half}},
+        {"one step more ends the list there", {clip(half), clip(half + 1), clip(1)}, {half}},
+        {"a clip that fills it alone leaves room for clips without steps only",
+         {clip(static_cast<int>(kMaxSteps)), clip(0), clip(1)}, {static_cast<std::int32_t>(kMaxSteps), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        MotionConfigPlan plan;
+        plan.clips = c.clips;
+        EXPECT_TRUE(rig.Load(plan));
+        std::vector<std::int32_t> loaded;
+        for (const CAnimClip* clip : rig.scene.m_clips) loaded.push_back(clip->m_nSteps);
+        EXPECT_EQ(loaded, c.loaded);
+    }
+    SCOPED_TRACE("kept input: forty clips of a million steps each");
+    SceneRig rig;
+    EXPECT_TRUE(rig.scene.LoadMotion(Kept("forty-clips-of-a-million-steps.cfg"), nullptr));
+    ASSERT_EQ(rig.scene.m_clips.size(), 1u);
+    EXPECT_EQ(rig.scene.m_clips[0]->m_nSteps, kMaxSteps);
+    EXPECT_EQ(rig.scene.m_clips[0]->m_steps.size(), static_cast<std::size_t>(kMaxSteps));
+}
+
+TEST(Scene, AMotionConfigFileLongerThanOneMebibyteIsNotRead) {
+    MotionConfigPlan plan;
+    plan.clips = {Once()};
+    const std::string text = BuildMotionConfig(plan);
+    const std::string told = "ファイルが大きすぎます（1 MiB まで）: ";
+    SceneRig rig;
+    // Empty lines after the last section change nothing up to the bound.
+    EXPECT_TRUE(rig.Load(text + std::string(kMaxTextFileBytes - text.size(), '\n')));
+    EXPECT_EQ(rig.scene.m_clips.size(), 1u);
+    EXPECT_FALSE(rig.Load(text + std::string(kMaxTextFileBytes + 1 - text.size(), '\n')));
+    EXPECT_TRUE(rig.scene.m_clips.empty());
+    EXPECT_EQ(rig.env.MessageTexts(), std::vector<std::string>{told + rig.env.DataFile("scene.cfg")});
 }
 
 }  // namespace

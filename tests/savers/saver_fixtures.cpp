@@ -107,12 +107,12 @@ MotionConfigPlan Scene(std::vector<MotionClipPlan> clips) {
 
 int PlayingMark(const CAnimScene& scene) {
     if (scene.m_clips.empty() || scene.m_clips.front()->m_steps.empty()) return -1;
-    return scene.m_clips.front()->m_steps.front()->m_nAux;
+    return scene.m_clips.front()->m_steps.front().m_nAux;
 }
 
 POINT FirstStepAt(const CAnimScene& scene) {
     if (scene.m_clips.empty() || scene.m_clips.front()->m_steps.empty()) return POINT{-99999, -99999};
-    const CMotionStep& s = *scene.m_clips.front()->m_steps.front();
+    const CMotionStep& s = scene.m_clips.front()->m_steps.front();
     return POINT{s.m_x, s.m_y};
 }
 

@@ -124,9 +124,9 @@ TEST(DemoData, EngineReadsEverySceneWhole) {
         for (const auto& clip : s.clips) {
             ASSERT_GT(clip->m_nSteps, 0) << name;
             for (const auto& step : clip->m_steps) {
-                EXPECT_GE(step->m_nFrame, 1) << name;
-                EXPECT_LE(step->m_nFrame, clip->GetFrameCount()) << name;
-                EXPECT_GE(step->m_nHold, 1) << name;
+                EXPECT_GE(step.m_nFrame, 1) << name;
+                EXPECT_LE(step.m_nFrame, clip->GetFrameCount()) << name;
+                EXPECT_GE(step.m_nHold, 1) << name;
             }
         }
     }
@@ -155,10 +155,10 @@ TEST(DemoData, FlightsCarryTheFairyExactlyOneCell) {
         const LoadedScene s = LoadScene(name);
         ASSERT_FALSE(s.clips.empty()) << name;
         const auto& fairy = s.clips.back()->m_steps;
-        EXPECT_EQ(fairy.front()->m_x, kFairyRestX) << name;
-        EXPECT_EQ(fairy.front()->m_y, kFairyRestY) << name;
-        EXPECT_EQ(fairy.back()->m_x, kFairyRestX + kDx[d] * 100) << name;
-        EXPECT_EQ(fairy.back()->m_y, kFairyRestY + kDy[d] * 40) << name;
+        EXPECT_EQ(fairy.front().m_x, kFairyRestX) << name;
+        EXPECT_EQ(fairy.front().m_y, kFairyRestY) << name;
+        EXPECT_EQ(fairy.back().m_x, kFairyRestX + kDx[d] * 100) << name;
+        EXPECT_EQ(fairy.back().m_y, kFairyRestY + kDy[d] * 40) << name;
     }
     // Staying in the cell, she begins and ends at rest, so scenes join without a jump.
     for (int k = 0; k < 46; ++k) {
@@ -167,10 +167,10 @@ TEST(DemoData, FlightsCarryTheFairyExactlyOneCell) {
         const LoadedScene s = LoadScene(name);
         ASSERT_FALSE(s.clips.empty()) << name;
         const auto& fairy = s.clips.back()->m_steps;
-        EXPECT_EQ(fairy.front()->m_x, kFairyRestX) << name;
-        EXPECT_EQ(fairy.front()->m_y, kFairyRestY) << name;
-        EXPECT_EQ(fairy.back()->m_x, kFairyRestX) << name;
-        EXPECT_EQ(fairy.back()->m_y, kFairyRestY) << name;
+        EXPECT_EQ(fairy.front().m_x, kFairyRestX) << name;
+        EXPECT_EQ(fairy.front().m_y, kFairyRestY) << name;
+        EXPECT_EQ(fairy.back().m_x, kFairyRestX) << name;
+        EXPECT_EQ(fairy.back().m_y, kFairyRestY) << name;
     }
 }
 
@@ -182,10 +182,10 @@ TEST(DemoData, RevueSpotlightsDriftInsideTheBox) {
         ++drifting;
         for (const auto& step : clip->m_steps) {
             // Stage-relative drift box: -360 <= x < -120, -480 <= y < -120.
-            EXPECT_GE(step->m_x, -360);
-            EXPECT_LT(step->m_x, -120);
-            EXPECT_GE(step->m_y, -480);
-            EXPECT_LT(step->m_y, -120);
+            EXPECT_GE(step.m_x, -360);
+            EXPECT_LT(step.m_x, -120);
+            EXPECT_GE(step.m_y, -480);
+            EXPECT_LT(step.m_y, -120);
         }
     }
     EXPECT_GE(drifting, 1);
