@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
+
+#include "platform/core/app.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -34,6 +37,14 @@ bool IsFolder(std::FILE* fp) {
 #endif
 }
 }  // namespace
+
+bool TextFileTooLong(const std::string& path, std::uint64_t length) {
+    if (length <= kMaxTextFileBytes) return false;
+    // Once per file: conf.lst is read at every scene change, and a box each time would stop the saver.
+    static std::set<std::string> told;
+    if (told.insert(path).second) AfxMessageBox("ファイルが大きすぎます（1 MiB まで）: " + path);
+    return true;
+}
 
 std::string ResolveDataPath(const std::string& path) {
 #ifdef _WIN32

@@ -20,6 +20,13 @@ public:
 // name that does not exist as written matches one in another letter case in the same folder.
 std::string ResolveDataPath(const std::string& path);
 
+// Text files the program reads (conf.lst, the settings, motion config files) are at most this
+// long; a longer one is refused as if it could not be read.
+inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{1} << 20;
+// TRUE when a text file of `length` bytes is too long to read. The first time in a run that a
+// path is refused, the user is told which file it is.
+bool TextFileTooLong(const std::string& path, std::uint64_t length);
+
 class CFile {
 public:
     enum OpenFlags : UINT { modeRead = 0, typeBinary = 0, typeText = 0x4000, shareDenyWrite = 0x20, shareDenyNone = 0x40 };

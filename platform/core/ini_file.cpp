@@ -1,21 +1,25 @@
 #include "platform/core/ini_file.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/file.h"
 
 namespace lumi {
 namespace {
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
+// The part of [at, at + size) of `text` without blanks around it (and a carriage return at the end).
+void Trim(std::string_view text, std::uint32_t& at, std::uint32_t& size) {
+    while (size > 0 && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
+        --size;
+    }
+    while (size > 0) {
+        const char c = text[at + size - 1];
+        if (c != ' ' && c != '\t' && c != '\r') break;
+        --size;
+    }
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -23,86 +27,92 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-IniFile IniFile::Parse(const std::string& text) {
+IniFile IniFile::Parse(std::string_view text) {
     IniFile ini;
-    std::istringstream in(text);
-    std::string raw;
-    std::string section;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        Line line;
-        line.raw = raw;
-        const std::string t = Trim(raw);
-        if (!t.empty() && t.front() == '[') {
-            const std::size_t close = t.find(']');
-            section = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            line.isHeader = true;
-        } else if (!t.empty() && t.front() != ';') {
-            const std::size_t eq = t.find('=');
-            if (eq != std::string::npos) {
-                line.isKey = true;
-                line.key = Trim(t.substr(0, eq));
-                line.value = Trim(t.substr(eq + 1));
-            }
+    // Lines keep their bytes; each ends in a line feed, a carriage return before it is dropped.
+    ini.m_text.reserve(text.size() + 1);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > from && text[stop - 1] == '\r') --stop;
+        ini.m_text.append(text.substr(from, stop - from));
+        ini.m_text.push_back('\n');
+        from = next;
+    }
+
+    const std::string_view all(ini.m_text);
+    Span section;
+    for (std::uint32_t at = 0; at < all.size();) {
+        const std::uint32_t lineEnd = static_cast<std::uint32_t>(all.find('\n', at));
+        const Span line{at, lineEnd + 1 - at};
+        std::uint32_t t = at, size = lineEnd - at;
+        Trim(all, t, size);
+        at = lineEnd + 1;
+        if (size == 0 || all[t] == ';') continue;
+        if (all[t] == '[') {
+            const std::string_view inside = all.substr(t + 1, size - 1);
+            const std::size_t close = inside.find(']');
+            section = Span{t + 1, static_cast<std::uint32_t>(close == std::string_view::npos ? inside.size() : close)};
+            Trim(all, section.at, section.size);
+            ini.m_entries.push_back(Entry{line, section, {}, {}, true});
+            continue;
         }
-        line.section = section;
-        ini.m_lines.push_back(std::move(line));
+        const std::size_t eq = all.substr(t, size).find('=');
+        if (eq == std::string_view::npos) continue;
+        Span key{t, static_cast<std::uint32_t>(eq)};
+        Span value{static_cast<std::uint32_t>(t + eq + 1), static_cast<std::uint32_t>(size - eq - 1)};
+        Trim(all, key.at, key.size);
+        Trim(all, value.at, value.size);
+        ini.m_entries.push_back(Entry{line, section, key, value, false});
     }
     return ini;
 }
 
 IniFile IniFile::Load(const std::string& path) {
-    std::ifstream in(ResolveDataPath(path), std::ios::binary);
-    if (!in) return IniFile{};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return IniFile{};
+    const std::uint64_t length = file.GetLength();
+    if (TextFileTooLong(path, length)) return IniFile{};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    try {
+        text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
+    } catch (const CFileException&) {
+        return IniFile{};
+    }
+    return Parse(text);
 }
 
 std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key) const {
-    for (const Line& l : m_lines)
-        if (l.isKey && SameName(l.section, section) && SameName(l.key, key)) return l.value;
+    for (const Entry& e : m_entries)
+        if (!e.isHeader && SameName(View(e.section), section) && SameName(View(e.key), key))
+            return std::string(View(e.value));
     return std::nullopt;
 }
 
 void IniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
-    for (Line& l : m_lines) {
-        if (l.isKey && SameName(l.section, section) && SameName(l.key, key)) {
-            l.value = value;
-            l.raw = l.key + "=" + value;
-            return;
+    std::string text = m_text;
+    const Entry* after = nullptr;  // the last header or key line of the section
+    bool replaced = false;
+    for (const Entry& e : m_entries) {
+        if (!SameName(View(e.section), section)) continue;
+        if (!e.isHeader && SameName(View(e.key), key)) {
+            text.replace(e.line.at, e.line.size, std::string(View(e.key)) + "=" + value + "\n");
+            replaced = true;
+            break;
         }
+        after = &e;
     }
-    // After the last line of the section, or a new section at the end.
-    std::size_t insertAt = m_lines.size();
-    bool found = false;
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (SameName(m_lines[i].section, section) && (m_lines[i].isHeader || m_lines[i].isKey)) {
-            insertAt = i + 1;
-            found = true;
-        }
+    if (!replaced) {
+        // After the section's last line, or a new section at the end.
+        if (after)
+            text.insert(after->line.at + after->line.size, key + "=" + value + "\n");
+        else
+            text += "[" + section + "]\n" + key + "=" + value + "\n";
     }
-    if (!found) {
-        Line header;
-        header.raw = "[" + section + "]";
-        header.section = section;
-        header.isHeader = true;
-        m_lines.push_back(header);
-        insertAt = m_lines.size();
-    }
-    Line l;
-    l.raw = key + "=" + value;
-    l.section = section;
-    l.key = key;
-    l.value = value;
-    l.isKey = true;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), l);
-}
-
-std::string IniFile::Text() const {
-    std::string out;
-    for (const Line& l : m_lines) out += l.raw + "\n";
-    return out;
+    *this = Parse(text);
 }
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/file.h"
 #include "platform/core/ini_file.h"
 
 #ifndef _WIN32
@@ -54,6 +55,10 @@ std::optional<std::string> IniSettingsStore::ReadString(const std::string& name)
 
 bool IniSettingsStore::WriteInt(const std::string& name, std::int32_t value) {
     namespace fs = std::filesystem;
+    // A file too long to read is left as it is rather than replaced by the one value.
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(m_path, sizeError);
+    if (!sizeError && TextFileTooLong(m_path, size)) return false;
     IniFile ini = IniFile::Load(m_path);
     ini.Set(kSection, name, std::to_string(value));
     const std::string text = ini.Text();

@@ -8,6 +8,7 @@
 #include "platform/core/file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/settings_store.h"
+#include "platform/headless/headless_backend.h"
 
 namespace lumi {
 namespace {
@@ -87,6 +88,67 @@ TEST_F(Ini, ReadsLikeTheProfileFunctions) {
     for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "ERR", path), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", (dir / "none.lst").string()), "ERR");
     EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", path, 2), "1");  // the buffer bounds the value
+}
+
+TEST_F(Ini, SettingAValueKeepsEveryOtherLine) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* after;
+    } cases[] = {
+        {"replaces the first match in place", "; mine\r\n[S]\r\n a = 1 \r\nA=2\r\n\r\n[T]\r\nb=3", "s", "A",
+         "; mine\n[S]\na=9\nA=2\n\n[T]\nb=3\n"},
+        {"adds after the section's last key, before the empty lines", "[S]\na=1\n\n\n[T]\nb=3\n", "S", "c",
+         "[S]\na=1\nc=9\n\n\n[T]\nb=3\n"},
+        {"adds the section at the end", "[S]\na=1", "New", "k", "[S]\na=1\n[New]\nk=9\n"},
+        {"starts an empty file", "", "S", "a", "[S]\na=9\n"},
+        {"keys before any section belong to the nameless one", "a=1\n[S]\n", "", "a", "a=9\n[S]\n"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini = IniFile::Parse(c.before);
+        ini.Set(c.section, c.key, "9");
+        EXPECT_EQ(ini.Text(), c.after) << c.name;
+        EXPECT_EQ(ini.Get(c.section, c.key), "9") << c.name;
+    }
+}
+
+TEST_F(Ini, TheReaderHoldsWhatTheLinesSayNotOneRecordPerLine) {
+    // Sixteen mebibytes of empty lines, then the one key: the parser is not bounded by the file
+    // size, and empty lines must not cost it anything beyond their bytes.
+    std::string text(std::size_t{16} << 20, '\n');
+    text += "[CONFIG]\r\n0 = 12\r\n";
+    const IniFile ini = IniFile::Parse(text);
+    EXPECT_EQ(ini.Get("config", "0"), "12");
+    EXPECT_EQ(ini.Text().size(), text.size() - 2);  // line ends without their carriage returns
+}
+
+TEST_F(Ini, FilesLongerThanOneMebibyteAreNotReadAndTheUserIsToldWhichOnce) {
+    HeadlessBackend backend;
+    backend.Install();
+    const std::string key = "[CONFIG]\n0=5\n";
+    auto padded = [&](std::size_t total) { return std::string(total - key.size(), '\n') + key; };
+    const std::string fits = Write("fits.lst", padded(kMaxTextFileBytes));
+    const std::string over = Write("over.lst", padded(kMaxTextFileBytes + 1));
+    const std::string huge = Write("huge.lst", padded(std::size_t{16} << 20));
+    EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", fits), "5");
+    EXPECT_TRUE(backend.Messages().empty());
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", over), "ERR");
+        EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", huge), "ERR");
+    }
+    ASSERT_EQ(backend.Messages().size(), 2u);
+    EXPECT_EQ(backend.Messages()[0].text, "ファイルが大きすぎます（1 MiB まで）: " + over);
+    EXPECT_EQ(backend.Messages()[1].text, "ファイルが大きすぎます（1 MiB まで）: " + huge);
+
+    // A settings file that long reads as absent, and a write leaves it as it was.
+    const std::string settings = Write("settings.ini", "[Settings]\nSaverNum=2\n" + std::string(kMaxTextFileBytes, '\n'));
+    IniSettingsStore store(settings);
+    EXPECT_FALSE(store.ReadInt("SaverNum"));
+    EXPECT_FALSE(store.WriteInt("SaverNum", 3));
+    EXPECT_EQ(fs::file_size(settings), kMaxTextFileBytes + 22);
+    EXPECT_EQ(backend.Messages().size(), 3u);
 }
 
 using Settings = TempDir;
