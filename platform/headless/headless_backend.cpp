@@ -43,8 +43,19 @@ void HeadlessBackend::Install() {
 
 SIZE HeadlessBackend::ScreenSize() { return SIZE{m_options.width, m_options.height}; }
 
+namespace {
+// Drops the older half of a record list that has reached twice the limit.
+template <class Record>
+void KeepTail(std::vector<Record>& records, std::size_t limit) {
+    const std::size_t keep = std::max<std::size_t>(limit, 1);
+    if (records.size() / 2 >= keep) records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(keep));
+}
+}  // namespace
+
 void HeadlessBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
+    KeepTail(m_updates, m_options.recordLimit);
     m_updates.push_back({m_now, area ? std::optional<RECT>(*area) : std::nullopt, kind});
+    ++m_updateCount;
 }
 
 void HeadlessBackend::Erase(const RECT& r, Background bg) {
@@ -59,7 +70,9 @@ void HeadlessBackend::SetCursorPos(int x, int y) {
 }
 
 int HeadlessBackend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    KeepTail(m_messages, m_options.recordLimit);
     m_messages.push_back({m_now, owner, text, caption, type});
+    ++m_messageCount;
     return answerMessage ? answerMessage(m_messages.back()) : IDOK;
 }
 
@@ -178,6 +191,8 @@ int HeadlessBackend::RunProgram(const std::function<int()>& program) {
 void HeadlessBackend::ClearRecords() {
     m_messages.clear();
     m_updates.clear();
+    m_messageCount = 0;
+    m_updateCount = 0;
 }
 
 std::vector<std::uint8_t> HeadlessBackend::ScreenRgb() const {

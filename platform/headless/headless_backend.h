@@ -29,6 +29,9 @@ public:
         PixelFormat format = PixelFormat::Xrgb32();
         std::int64_t time = 1'000'000'000;  // calendar seconds the program reads
         bool displayAvailable = true;
+        // Messages and screen updates kept: the latest ones, at least this many and at most
+        // twice as many of each, so a long run holds a bounded tail (the counts keep growing).
+        std::size_t recordLimit = std::size_t{1} << 16;
     };
     struct MessageRecord {
         std::int64_t t;
@@ -70,6 +73,9 @@ public:
     std::optional<int> ProcessExitCode() const { return m_exitedWith; }
     const std::vector<MessageRecord>& Messages() const { return m_messages; }
     const std::vector<PresentRecord>& Updates() const { return m_updates; }
+    // Messages and updates since the start (or the last ClearRecords), kept or not.
+    std::uint64_t MessageCount() const { return m_messageCount; }
+    std::uint64_t UpdateCount() const { return m_updateCount; }
     void ClearRecords();
     // The screen as 8-bit RGB, rows top first.
     std::vector<std::uint8_t> ScreenRgb() const;
@@ -131,6 +137,8 @@ private:
     bool m_cursorHidden = false;
     std::vector<MessageRecord> m_messages;
     std::vector<PresentRecord> m_updates;
+    std::uint64_t m_messageCount = 0;
+    std::uint64_t m_updateCount = 0;
     MemorySettingsStore m_memorySettings;
     SettingsStore* m_settings = &m_memorySettings;
     Backend* m_previous = nullptr;

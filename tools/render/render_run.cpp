@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -112,6 +113,8 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     bo.height = o.height;
     bo.format = FormatFor(o);
     bo.time = o.time ? *o.time : static_cast<std::int64_t>(std::time(nullptr));
+    // The event log lists every message and update of the run; without one a bounded tail will do.
+    if (!o.log.empty()) bo.recordLimit = SIZE_MAX;
     HeadlessBackend backend(bo);
     backend.Install();
     backend.MemorySettings().WriteInt("SaverNum", o.mode);
@@ -121,7 +124,7 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     // Each message remembers how many screen updates came before it, for the log's order.
     std::vector<std::size_t> updatesBeforeMessage;
     backend.answerMessage = [&](const HeadlessBackend::MessageRecord&) {
-        updatesBeforeMessage.push_back(backend.Updates().size());
+        updatesBeforeMessage.push_back(static_cast<std::size_t>(backend.UpdateCount()));
         return IDOK;
     };
 
