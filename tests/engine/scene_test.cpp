@@ -348,7 +348,7 @@ TEST(Scene, StepsAtTheEndOfTheCoordinateRangeNeitherWrapNorDraw) {
     const POINT offsets[] = {{0, 0}, {300, 200}, {-300, -200}, {INT32_MAX, INT32_MIN}};
     for (const POINT& offset : offsets) {
         SCOPED_TRACE(std::to_string(offset.x) + ", " + std::to_string(offset.y));
-        testing::ResetDrift();
+        test::ResetDrift();
         SceneRig rig;
         ASSERT_TRUE(rig.scene.LoadMotion(Kept("steps-at-the-end-of-the-range.cfg"), &offset));
         ASSERT_EQ(rig.scene.m_clips.size(), 2u);

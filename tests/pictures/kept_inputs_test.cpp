@@ -30,7 +30,7 @@ TEST(KeptPictureInputs, ColourTableLargerThanItsBlockIsNotRead) {
         CFile file;
         ASSERT_TRUE(file.Open(path));
         EXPECT_FALSE(DibReadBmp(file));
-        SDib dib;
+        SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(path));
         EXPECT_EQ(Texts(backend), std::vector<std::string>{"DIB を読み込めません。"});
     }
@@ -46,7 +46,7 @@ TEST(KeptPictureInputs, ProgressivePicturesBeyondTheDecodeBudgetAreRefusedOnBoth
             SCOPED_TRACE(std::string(file) + " at " + std::to_string(format.bits) + " bits");
             HeadlessBackend backend({64, 64, format});
             backend.Install();
-            SDib dib;
+            SDib dib(ScreenDisplay());
             EXPECT_FALSE(dib.Load(Kept(file)));
             EXPECT_EQ(Texts(backend), std::vector<std::string>{"JPG を読み込めません。"});
             EXPECT_FALSE(backend.ProcessExitCode());
@@ -54,7 +54,7 @@ TEST(KeptPictureInputs, ProgressivePicturesBeyondTheDecodeBudgetAreRefusedOnBoth
         SCOPED_TRACE("a small progressive picture at " + std::to_string(format.bits) + " bits");
         HeadlessBackend backend({64, 64, format});
         backend.Install();
-        SDib dib;
+        SDib dib(ScreenDisplay());
         EXPECT_TRUE(dib.Load(small));
         EXPECT_TRUE(Texts(backend).empty());
     }
