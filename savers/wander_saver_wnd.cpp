@@ -1,13 +1,10 @@
 #include "savers/wander_saver_wnd.h"
 
-#include <cctype>
-#include <climits>
-#include <cstdio>
-
 #include "platform/core/gdi.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/random.h"
 #include "platform/core/rect.h"
+#include "savers/wander_conf.h"
 
 namespace lumi {
 namespace {
@@ -15,8 +12,6 @@ constexpr int kFrameMs = 30;
 constexpr int kConfigKeys = 46;
 constexpr int kMoveChance = 4;  // one in four choices is a move
 constexpr const char* kConfFile = "conf.lst";
-constexpr const char* kMissing = "ERR";
-constexpr std::size_t kReadBuffer = 260;
 
 struct Direction {
     int dCol, dRow;
@@ -24,29 +19,6 @@ struct Direction {
 // Clockwise from up.
 constexpr Direction kSteps[CWanderSaverWnd::kDirections] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
                                                             {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
-
-// The number at the start of a text as atoi reads it: blanks, one sign, digits up to the first
-// other character; no digits give 0. Values beyond int saturate instead of overflowing.
-int LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + (text[i++] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    return static_cast<int>(v);
-}
-
-std::string SceneFileName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%.2d.cfg", number);
-    return name;
-}
 
 // How many of the points 0, step, 2 step ... along one axis lie inside the screen.
 int PointsInside(const RECT& screen, int stepX, int stepY) {
@@ -102,9 +74,7 @@ BOOL CWanderSaverWnd::CanMove(int direction) const {
 }
 
 int CWanderSaverWnd::ReadSceneNumber(const char* section, int key) const {
-    const std::string value =
-        GetPrivateProfileString(section, std::to_string(key), kMissing, DataFilePath(kConfFile), kReadBuffer);
-    return value == kMissing ? 0 : LeadingNumber(value);
+    return WanderSceneNumber(IniFile::Load(DataFilePath(kConfFile)), section, key);
 }
 
 int CWanderSaverWnd::ConfigScene() { return ReadSceneNumber("CONFIG", Rand() % m_nConfigKeys); }
@@ -148,7 +118,7 @@ int CWanderSaverWnd::OnCreate() {
     // The scene is placed where the figure stands before a move.
     const POINT offset = CurrentCellOrigin();
     const int n = ChooseNextScene();  // a failed lookup asks for 00.cfg here
-    m_pScene->LoadMotion(DataFilePath(SceneFileName(n)), &offset);
+    m_pScene->LoadMotion(DataFilePath(WanderSceneFileName(n)), &offset);
     m_pScene->Compose(nullptr);
 
     m_nFrameMs = kFrameMs;
@@ -163,7 +133,7 @@ void CWanderSaverWnd::OnTimer(UINT_PTR) {
     const POINT offset = CurrentCellOrigin();
     int n = ChooseNextScene();
     if (n == 0) n = 1;
-    const std::string path = DataFilePath(SceneFileName(n));
+    const std::string path = DataFilePath(WanderSceneFileName(n));
     StopFrameTimer();
     if (m_pScene->LoadMotion(path, &offset)) ShowScreen();
     // Also after a failed load: a scene without clips is finished, so the next tick chooses again.

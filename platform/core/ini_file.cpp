@@ -115,14 +115,19 @@ void IniFile::Set(const std::string& section, const std::string& key, const std:
     *this = Parse(text);
 }
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,
-                                    const std::string& path, std::size_t size) {
-    std::string value = IniFile::Load(path).Get(section, key).value_or(fallback);
+std::string ProfileString(const IniFile& ini, const std::string& section, const std::string& key,
+                          const std::string& fallback, std::size_t size) {
+    std::string value = ini.Get(section, key).value_or(fallback);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     if (size == 0) return {};
     if (value.size() > size - 1) value.resize(size - 1);
     return value;
+}
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,
+                                    const std::string& path, std::size_t size) {
+    return ProfileString(IniFile::Load(path), section, key, fallback, size);
 }
 
 }  // namespace lumi

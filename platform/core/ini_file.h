@@ -41,6 +41,10 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The value GetPrivateProfileString gives, from text already parsed.
+std::string ProfileString(const IniFile& ini, const std::string& section, const std::string& key,
+                          const std::string& fallback, std::size_t size = 260);
+
 // The INI read that conf.lst is read with: the value (at most size - 1 bytes), or `fallback`
 // when the file, section or key is missing. A value in matching quotes loses them.
 std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/core/random.h"
@@ -130,6 +131,8 @@ TEST(WanderSaver, ConfLstLookupsAndTheirFailures) {
         {"[CONFIG]\n%d=abc\n", 0},
         {"[CONFIG]\n%d=ERR\n", 0},
         {"[CONFIG]\n%d=ERRX\n", 0},
+        {"[CONFIG]\n%d=\"42\"\n", 42},          // quotes dropped
+        {"[CONFIG]\n%d=99999999999\n", INT_MAX},  // saturates instead of wrapping
         {"[CONFIG]\n99=5\n", 0},  // key missing
         {"[OTHER]\n%d=5\n", 0},   // section missing
         {nullptr, 0},             // file missing
