@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace lumi::demo {
 namespace {
@@ -201,9 +202,13 @@ Canvas PaintDancer(const DancerPose& pose, float turn) {
                     bool body) {
         const Projected pa = proj(a), pb = proj(b, body), pd = proj(d, body);
         parts.push_back({(pa.z + pb.z + pd.z) / 3, [=, &c] {
-                             for (const auto& [u, v, ru, rv] : {std::tuple{pa.p, pb.p, r0, (r0 + r1) / 2}, std::tuple{pb.p, pd.p, (r0 + r1) / 2, r1}})
+                             for (const auto& segment : {std::tuple{pa.p, pb.p, r0, (r0 + r1) / 2}, std::tuple{pb.p, pd.p, (r0 + r1) / 2, r1}}) {
+                                 // Plain variables: clang 14 lets no lambda capture a structured binding.
+                                 const Vec2 u = std::get<0>(segment), v = std::get<1>(segment);
+                                 const float ru = std::get<2>(segment), rv = std::get<3>(segment);
                                  Fill(c, BoxOf({u, v}, std::max(ru, rv) + 2), [&](Vec2 p) { return SdCapsule(p, u, v, ru, rv); },
                                       [&](Vec2 p, float dd) { return dd > -0.9f ? Scale(col, 0.7f) : MixColour(col, Scale(col, 0.85f), Clamp01((p.x - u.x) / 6 + 0.5f)); });
+                             }
                              FillSolid(c, BoxAround(pd.p, rEnd + 1, rEnd + 1), [&](Vec2 p) { return SdCircle(p, pd.p, rEnd); }, end);
                          }});
     };
