@@ -51,9 +51,10 @@ run_target() {
   local t=$1 bin="$build/fuzz/$1_fuzzer"
   local corpus="$build/corpus/$t" findings="$build/findings/$t/" log="$build/logs/$t.log"
   mkdir -p "$corpus" "$findings" "$build/logs"
+  : >"$log"
   local regressions=(fuzz/regressions/"$t"/*)
   if [[ -e ${regressions[0]} ]]; then
-    if ! nice -n "$niceness" "$bin" "${limits[@]}" -artifact_prefix="$findings" "${regressions[@]}" >"$log" 2>&1; then
+    if ! nice -n "$niceness" "$bin" "${limits[@]}" -artifact_prefix="$findings" "${regressions[@]}" >>"$log" 2>&1; then
       echo "$t: a kept fault input fails again (see $log)"
       return 1
     fi

@@ -17,3 +17,5 @@ build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIDREA_SANITIZE=ON
+echo "== fuzzing: each reader for 20 seconds, and every kept input of a fixed fault"
+FUZZ_JOBS=$jobs bash scripts/fuzz.sh 20
