@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::vector<std::string> args = SplitCommandLine("lumidrea " + line);
 
-    fuzz::Stage stage(PixelFormat::Xrgb32(), 320, 240);
+    // A small screen: making it is most of the cost of an input, and the savers fail alike on any.
+    fuzz::Stage stage(PixelFormat::Xrgb32(), 160, 120);
     stage.Enter();
     if (stored >= 0) stage.backend.MemorySettings().SetString("SaverNum", std::to_string(stored));
     const StartupDecision d = DecideStartup(args, [] { return -1; }, [&] { return stored; });
