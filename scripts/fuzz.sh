@@ -44,8 +44,10 @@ extra_seeds() {
     jpeg) echo tests/data/jpeg ;;
   esac
 }
-# One input may take this long (sanitizers slow everything) and the process this much memory.
-limits=(-timeout=10 -rss_limit_mb=2048)
+# A kept fault input must be read quickly and in little memory (the faults were hangs and
+# gigabytes too); while fuzzing, the limits leave room for a slow, busy machine.
+regression_limits=(-timeout=10 -rss_limit_mb=1024)
+limits=(-timeout=60 -rss_limit_mb=2048)
 
 run_target() {
   local t=$1 bin="$build/fuzz/$1_fuzzer"
@@ -54,7 +56,7 @@ run_target() {
   : >"$log"
   local regressions=(fuzz/regressions/"$t"/*)
   if [[ -e ${regressions[0]} ]]; then
-    if ! nice -n "$niceness" "$bin" "${limits[@]}" -artifact_prefix="$findings" "${regressions[@]}" >>"$log" 2>&1; then
+    if ! nice -n "$niceness" "$bin" "${regression_limits[@]}" -artifact_prefix="$findings" "${regressions[@]}" >>"$log" 2>&1; then
       echo "$t: a kept fault input fails again (see $log)"
       return 1
     fi
