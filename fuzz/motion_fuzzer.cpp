@@ -28,7 +28,7 @@ RGBQUAD Colour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return q;
 }
 
-// The packs that the seed scenes name: small, with a keyed corner, of two sizes.
+// The packs that the seeds name: small, with a keyed corner, of two sizes.
 void WritePacks() {
     const std::vector<RGBQUAD> colours{Colour(0, 0, 0), Colour(255, 0, 0), Colour(0, 255, 0), Colour(0, 0, 255)};
     std::vector<PackFrame> a;
@@ -38,8 +38,10 @@ void WritePacks() {
         a.push_back(f);
     }
     std::vector<PackFrame> b{SolidPackFrame(5, 17, colours, 2), SolidPackFrame(31, 3, colours, 3)};
-    if (!WriteFramePack(fuzz::DataFolder() + "a.dat", a) || !WriteFramePack(fuzz::DataFolder() + "b.dat", b))
-        std::abort();
+    // walk.dat: the pack the kept fault inputs name.
+    for (const char* name : {"a.dat", "walk.dat"})
+        if (!WriteFramePack(fuzz::DataFolder() + name, a)) std::abort();
+    if (!WriteFramePack(fuzz::DataFolder() + "b.dat", b)) std::abort();
 }
 }  // namespace
 
