@@ -85,8 +85,8 @@ namespace {
 std::FILE* OpenPicture(const std::string& path) {
     // The path as given first: resolving it costs file-system look-ups that a path which
     // opens as it stands does not need.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) file = std::fopen(ResolveDataPath(path).c_str(), "rb");
+    std::FILE* file = OpenForReading(path);
+    if (!file) file = OpenForReading(ResolveDataPath(path));
     if (!file) {
         AfxMessageBox("can't open");
         return nullptr;

@@ -17,6 +17,7 @@ namespace lumi {
 namespace fs = std::filesystem;
 
 namespace {
+#ifndef _WIN32
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -26,6 +27,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     }
     return true;
 }
+#endif
 // A folder opens for reading on POSIX, but it is not a file.
 bool IsFolder(std::FILE* fp) {
 #ifdef _WIN32
@@ -78,6 +80,18 @@ std::string ResolveDataPath(const std::string& path) {
 #endif
 }
 
+std::filesystem::path NativePath(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+    return ::_wfopen(NativePath(path).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 CFile::~CFile() { Close(); }
 
 BOOL CFile::Open(const std::string& path, UINT) {
@@ -88,10 +102,10 @@ BOOL CFile::Open(const std::string& path, UINT) {
     for (char& c : name)
         if (c == '\\') c = '/';
 #endif
-    m_fp = std::fopen(name.c_str(), "rb");
+    m_fp = OpenForReading(name);
     if (!m_fp) {
         name = ResolveDataPath(path);
-        m_fp = std::fopen(name.c_str(), "rb");
+        m_fp = OpenForReading(name);
         if (!m_fp) return FALSE;
     }
     if (IsFolder(m_fp)) {
@@ -123,7 +137,7 @@ std::uint64_t CFile::GetLength() const {
     return ::fstat(::fileno(m_fp), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 #else
     std::error_code ec;
-    const auto size = fs::file_size(m_path, ec);
+    const auto size = fs::file_size(NativePath(m_path), ec);
     return ec ? 0 : size;
 #endif
 }

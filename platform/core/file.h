@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,11 @@ inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{1} << 20;
 // TRUE when a text file of `length` bytes is too long to read. The first time in a run that a
 // path is refused, the user is told which file it is.
 bool TextFileTooLong(const std::string& path, std::uint64_t length);
+// Opens a file named in UTF-8 for reading in binary mode (through the wide-character call on
+// Windows, so a folder below a Japanese user name opens whatever the system's code page).
+std::FILE* OpenForReading(const std::string& path);
+// The same name as the file system's own path type.
+std::filesystem::path NativePath(const std::string& path);
 
 class CFile {
 public:
