@@ -1,0 +1,273 @@
+#include "platform/win32/win32_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/core/wnd.h"
+#include "platform/win32/win32_dialog.h"
+
+namespace lumi {
+namespace {
+// The system's own message numbers that only this backend handles.
+constexpr unsigned kRealEraseBackground = 0x0014;
+constexpr unsigned kRealMouseActivate = 0x0021;
+constexpr unsigned kRealSysCommand = 0x0112;
+
+win32::Box ToBox(const RECT& r) { return win32::Box{r.left, r.top, r.right, r.bottom}; }
+
+win32::Brush ToBrush(Background b) {
+    switch (b) {
+        case Background::White: return win32::Brush::White;
+        case Background::Black: return win32::Brush::Black;
+        case Background::None: break;
+    }
+    return win32::Brush::None;
+}
+
+PixelFormat FormatOf(const win32::ScreenMode& m) {
+    if (m.bits == 8) return PixelFormat::Indexed8();
+    if (m.bits == 24) return PixelFormat::Bgr24();
+    return PixelFormat{m.bits, m.redMask, m.greenMask, m.blueMask};
+}
+
+// Input the shared saver window judges: it arrives there as the same message.
+bool IsInput(unsigned m) {
+    switch (m) {
+        case msg::KeyDown:
+        case msg::SysKeyDown:
+        case msg::MouseMove:
+        case msg::LButtonDown:
+        case msg::RButtonDown:
+        case msg::MButtonDown:
+        case msg::Activate:
+        case msg::ActivateApp: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+Win32Backend::Win32Backend()
+    : m_windows([this] { return win32::TickMs() - m_clockStart; }),
+      m_mode(win32::PrimaryScreen()),
+      m_clockStart(win32::TickMs()),
+      m_noPixels(PixelBuffer::Wrap(nullptr, 0, 0, 0, FormatOf(m_mode))) {
+    m_windows.onCreating = [this](HWND h, HWND parent) { return OnCreating(h, parent); };
+    m_windows.onDestroyed = [this](HWND h) { OnDestroyed(h); };
+    m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
+        if (bg == Background::None || m_screen.Empty()) return;
+        m_screen.Fill(r.left, r.top, r.right, r.bottom,
+                      m_screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        ScreenUpdated(&r, ScreenUpdate::Paint);
+    };
+    win32::SetMessageSink([this](win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
+                                 std::intptr_t& result) { return OnRealMessage(real, message, w, l, result); });
+}
+
+Win32Backend::~Win32Backend() {
+    CloseRemainingWindows();
+    win32::SetMessageSink(nullptr);
+    if (m_installed) SetPlatform(nullptr);
+}
+
+void Win32Backend::Install() {
+    m_installed = true;
+    SetPlatform(this);
+}
+
+std::int64_t Win32Backend::Time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// ---------------------------------------------------------------- the screen
+
+SIZE Win32Backend::ScreenSize() { return SIZE{m_mode.width, m_mode.height}; }
+
+PixelBuffer& Win32Backend::Screen() { return m_screen.Empty() ? m_noPixels : m_screen; }
+
+// The display layer draws at 16, 24 and 32 bits per pixel.
+bool Win32Backend::DisplayAvailable() { return m_mode.bits == 16 || m_mode.bits == 24 || m_mode.bits == 32; }
+
+void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
+    if (!m_bitmap || m_screenWindow == kNoWindow) return;
+    const auto real = m_real.find(m_screenWindow);
+    if (real == m_real.end()) return;
+    m_bitmap->Show(real->second, area ? ToBox(*area) : win32::Box{0, 0, m_mode.width, m_mode.height});
+}
+
+// ---------------------------------------------------------------- windows
+
+bool Win32Backend::AdoptHostWindow(HWND host) {
+    const win32::Handle real = static_cast<win32::Handle>(host);
+    if (!win32::IsWindow(real)) return false;
+    const win32::Box b = win32::WindowRect(real);
+    return m_windows.AdoptForeign(host, RECT{b.left, b.top, b.right, b.bottom});
+}
+
+bool Win32Backend::OnCreating(HWND h, HWND parent) {
+    if (parent == kNoWindow) {
+        // One real window: the saver's. Further top-level windows live only in the window manager.
+        if (m_screenWindow != kNoWindow) return true;
+        const WndClass* cls = m_windows.ClassOf(h);
+        const Background background = cls ? cls->background : Background::Black;
+        // The picture first (a window without background starts with the desktop beneath it),
+        // then the window that shows it.
+        m_bitmap = std::make_unique<win32::ScreenBitmap>(m_mode.width, m_mode.height, m_mode);
+        if (m_bitmap->Ok() && DisplayAvailable()) {
+            m_screen = PixelBuffer::Wrap(m_bitmap->Bits(), m_mode.width, m_mode.height, m_bitmap->Pitch(),
+                                         FormatOf(m_mode));
+            if (background != Background::None)
+                m_screen.Fill(0, 0, m_mode.width, m_mode.height,
+                              m_screen.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        }
+        const win32::Handle real =
+            win32::CreateScreenWindow(win32::Box{0, 0, m_mode.width, m_mode.height}, ToBrush(background));
+        if (!real) {
+            m_screen = PixelBuffer();
+            m_bitmap.reset();
+            return false;
+        }
+        m_real[h] = real;
+        m_screenWindow = h;
+        ++m_generation;
+        for (const win32::Box& monitor : win32::SecondaryMonitors())
+            if (const win32::Handle black = win32::CreateScreenWindow(monitor, win32::Brush::Black))
+                m_blackMonitors.push_back(black);
+        return true;
+    }
+    if (m_windows.Object(parent) != nullptr) return true;  // a child of ours draws on its parent
+    // A child of a host's window: a real child, so the host shows it and it goes with the host.
+    const RECT r = m_windows.WindowRect(h);
+    const RECT pr = m_windows.WindowRect(parent);
+    const win32::Handle real = win32::CreateChildWindow(
+        static_cast<win32::Handle>(parent),
+        win32::Box{r.left - pr.left, r.top - pr.top, r.right - pr.left, r.bottom - pr.top});
+    if (!real) return false;
+    m_real[h] = real;
+    return true;
+}
+
+void Win32Backend::OnDestroyed(HWND h) {
+    const auto it = m_real.find(h);
+    if (it == m_real.end()) return;
+    const win32::Handle real = it->second;
+    m_real.erase(it);  // first, so the real window's own destruction finds nothing left to do
+    if (h == m_screenWindow) {
+        for (win32::Handle black : m_blackMonitors) win32::DestroyWindow(black);
+        m_blackMonitors.clear();
+        win32::DestroyWindow(real);
+        m_screen = PixelBuffer();
+        m_bitmap.reset();
+        m_screenWindow = kNoWindow;
+        ++m_generation;
+        return;
+    }
+    win32::DestroyWindow(real);
+}
+
+HWND Win32Backend::Mirrored(win32::Handle real) const {
+    for (const auto& [h, r] : m_real)
+        if (r == real) return h;
+    // Input on another monitor's black window counts as input on the saver.
+    if (std::find(m_blackMonitors.begin(), m_blackMonitors.end(), real) != m_blackMonitors.end())
+        return m_screenWindow;
+    return kNoWindow;
+}
+
+bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
+                                 std::intptr_t& result) {
+    const HWND h = Mirrored(real);
+    if (h == kNoWindow) return false;
+    const bool screen = h == m_screenWindow;
+    result = 0;
+    if (screen && message == msg::Paint) {
+        if (real == m_real[h] && m_bitmap) {
+            m_bitmap->Paint(real);
+            return true;
+        }
+        return false;  // a black monitor: its class brush
+    }
+    if (screen && message == kRealEraseBackground && real == m_real[h]) {
+        result = 1;  // the picture covers the whole window
+        return true;
+    }
+    if (screen && IsInput(message)) {
+        m_windows.Post(h, message, w, static_cast<LPARAM>(l));
+        return false;
+    }
+    if (screen && message == kRealMouseActivate) return false;
+    if (screen && message == msg::NcActivate && w == 0) return true;  // the frame stays active
+    if (screen && message == kRealSysCommand && (w == kScScreenSave || w == kScClose)) return true;
+    if (message == msg::Close) {
+        // Closing goes through the program's window, which destroys the real one in turn.
+        m_windows.Post(h, msg::Close);
+        return true;
+    }
+    if (message == msg::Destroy) {
+        // Destroyed from outside (the host went, the session ends): the program's window goes too.
+        m_real.erase(h);
+        if (m_windows.IsWindow(h)) m_windows.Destroy(h);
+        return false;
+    }
+    return false;
+}
+
+void Win32Backend::CloseRemainingWindows() {
+    for (HWND h : m_windows.AllWindows())
+        if (m_windows.IsWindow(h) && m_windows.Object(h)) m_windows.Destroy(h);
+}
+
+// ---------------------------------------------------------------- the loop
+
+int Win32Backend::RunMessageLoop() {
+    while (true) {
+        if (!win32::DispatchWaiting()) m_windows.PostQuit(0);
+        m_windows.DispatchReady();
+        if (m_windows.QuitPosted()) break;
+        int timeout = -1;
+        if (const auto due = m_windows.NextTimerDue())
+            timeout = static_cast<int>(std::clamp<std::int64_t>(*due - m_windows.Now(), 0, 1'000'000));
+        if (timeout != 0) win32::WaitForMessages(timeout);
+    }
+    return m_windows.ExitCode();
+}
+
+// ---------------------------------------------------------------- cursor
+
+void Win32Backend::SetCursorHidden(bool hidden) {
+    if (hidden == m_cursorHidden) return;
+    m_cursorHidden = hidden;
+    win32::ShowPointer(!hidden);
+}
+
+POINT Win32Backend::GetCursorPos() {
+    POINT p;
+    win32::GetPointer(p.x, p.y);
+    return p;
+}
+
+void Win32Backend::SetCursorPos(int x, int y) { win32::SetPointer(x, y); }
+
+// ---------------------------------------------------------------- the user
+
+int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    // Owned by the saver's real window when there is one, so it shows above it.
+    HWND program = owner != kNoWindow ? owner : m_screenWindow;
+    const auto real = m_real.find(program);
+    const win32::Handle realOwner = real != m_real.end() ? real->second : static_cast<win32::Handle>(owner);
+    const bool hidden = m_cursorHidden;
+    if (hidden) win32::ShowPointer(true);
+    const int answer = win32::ShowMessageBox(realOwner, text, caption, type);
+    if (hidden) win32::ShowPointer(false);
+    return answer;
+}
+
+int Win32Backend::RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) {
+    const bool hidden = m_cursorHidden;
+    if (hidden) win32::ShowPointer(true);
+    const int answer = win32::RunDialog(dlg, radios);
+    if (hidden) win32::ShowPointer(false);
+    return answer;
+}
+
+void Win32Backend::ExitProcess(int code) { win32::EndProcess(code); }
+
+}  // namespace lumi

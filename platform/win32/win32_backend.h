@@ -1,0 +1,71 @@
+// The program on Windows. The shared WindowManager keeps the program's windows, posted messages,
+// paint requests and timers; real windows mirror the ones the system must see: the saver's
+// full-screen top-most window (its picture a DIB section that GDI copies to the window) and a
+// preview's child in the host's window. Their input reaches the shared window logic as its own
+// messages, so every rule of the saver window runs once, in one place.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/settings_store.h"
+#include "platform/core/window_manager.h"
+#include "platform/win32/win32_api.h"
+
+namespace lumi {
+
+class Win32Backend : public Backend {
+public:
+    Win32Backend();
+    ~Win32Backend() override;
+
+    void Install();
+    void UseSettings(SettingsStore* store) { m_settings = store; }
+    // The preview's host: the real window under its own number. False when there is none.
+    bool AdoptHostWindow(HWND host);
+    void CloseRemainingWindows();
+
+    // --- Backend
+    SIZE ScreenSize() override;
+    PixelBuffer& Screen() override;
+    void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    bool DisplayAvailable() override;
+    std::uint64_t ScreenGeneration() override { return m_generation; }
+    WindowManager& Windows() override { return m_windows; }
+    int RunMessageLoop() override;
+    void SetCursorHidden(bool hidden) override;
+    POINT GetCursorPos() override;
+    void SetCursorPos(int x, int y) override;
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+    int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) override;
+    std::int64_t Time() override;
+    [[noreturn]] void ExitProcess(int code) override;
+    SettingsStore& Settings() override { return *m_settings; }
+
+private:
+    bool OnCreating(HWND h, HWND parent);
+    void OnDestroyed(HWND h);
+    bool OnRealMessage(win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l, std::intptr_t& result);
+    HWND Mirrored(win32::Handle real) const;
+
+    WindowManager m_windows;
+    MemorySettingsStore m_noSettings;
+    SettingsStore* m_settings = &m_noSettings;
+    win32::ScreenMode m_mode;
+    std::int64_t m_clockStart = 0;
+
+    std::map<HWND, win32::Handle> m_real;  // our windows that have a real one
+    HWND m_screenWindow = kNoWindow;
+    std::unique_ptr<win32::ScreenBitmap> m_bitmap;
+    PixelBuffer m_screen;
+    PixelBuffer m_noPixels;
+    std::vector<win32::Handle> m_blackMonitors;  // the other monitors, covered while the saver runs
+    std::uint64_t m_generation = 1;
+    bool m_cursorHidden = false;
+    bool m_installed = false;
+};
+
+}  // namespace lumi

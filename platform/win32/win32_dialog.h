@@ -1,0 +1,19 @@
+// A modal Win32 dialog built in memory from the program's dialog data, so the dialog has one
+// source: the same description the other toolkits build theirs from.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/core/dialog_template.h"
+
+namespace lumi::win32 {
+
+// The in-memory dialog template (DLGTEMPLATE and its items) for a dialog description.
+std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& dlg);
+
+// Runs the dialog; `radios` holds the check state per radio button id, in and (on OK) out.
+// Returns 1 (OK) or 2 (Cancel, Esc, the close box).
+int RunDialog(const DialogTemplate& dlg, std::map<int, bool>& radios);
+
+}  // namespace lumi::win32
