@@ -108,10 +108,7 @@ Handle CreateScreenWindow(Box r, Brush brush) {
     HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, ClassFor(brush), L"", WS_POPUP | WS_VISIBLE, r.left, r.top,
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr);
-    if (hwnd) {
-        SetForegroundWindow(hwnd);
-        UpdateWindow(hwnd);
-    }
+    if (hwnd) SetForegroundWindow(hwnd);
     return reinterpret_cast<Handle>(hwnd);
 }
 

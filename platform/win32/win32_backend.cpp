@@ -128,6 +128,7 @@ bool Win32Backend::OnCreating(HWND h, HWND parent) {
         m_real[h] = real;
         m_screenWindow = h;
         ++m_generation;
+        win32::Invalidate(real);  // painted from the picture once the window is ours
         for (const win32::Box& monitor : win32::SecondaryMonitors())
             if (const win32::Handle black = win32::CreateScreenWindow(monitor, win32::Brush::Black))
                 m_blackMonitors.push_back(black);

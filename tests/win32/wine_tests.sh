@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The Windows program under wine on a virtual X server: the selection dialog and the registry,
+# the full-screen run and the input that ends it, the messages about missing data, the depth rule.
+#   bash tests/win32/wine_tests.sh BUILD_FOLDER    (the folder with LUMIDREA.scr and dat/)
+# Screenshots of failures are kept in $LUMIDREA_SCREENSHOTS when it is set.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:?usage: wine_tests.sh BUILD_FOLDER}")
+scr=$build/LUMIDREA.scr
+source "$here/wine_session.sh"
+
+failures=0
+current=""
+fail() {
+  echo "FAIL [$current] $*"
+  failures=$((failures + 1))
+  if [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
+    mkdir -p "$LUMIDREA_SCREENSHOTS"
+    import -window root "$LUMIDREA_SCREENSHOTS/${current// /_}.png" 2>/dev/null || true
+  fi
+}
+
+key=$'HKCU\\SOFTWARE\\KOBALTINE\\QIRVA'
+machine_key=$'HKLM\\SOFTWARE\\KOBALTINE\\QIRVA'
+reg_clear() { wine_run reg delete "$key" /f >/dev/null 2>&1; wine_run reg delete "$machine_key" /f >/dev/null 2>&1; true; }
+reg_set_dword() { wine_run reg add "$1" /v "$2" /t REG_DWORD /d "$3" /f >/dev/null 2>&1; }
+reg_set_text() { wine_run reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1; }
+# The stored value as a decimal number, or "absent".
+reg_get() {
+  local line
+  line=$(wine_run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n {print $3}')
+  [[ -n $line ]] && printf '%d\n' "$line" || echo absent
+}
+
+# Starts the program in the background; its exit code lands in $WINE_SESSION/exit.
+start_program() {
+  rm -f "$WINE_SESSION/exit"
+  (cd "$build" && { wine_run "$scr" "$@"; echo $? >"$WINE_SESSION/exit"; }) >/dev/null 2>&1 &
+  program_pid=$!
+}
+# The exit code once the program ended within $1 seconds, else "running".
+exit_within() {
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do
+    [[ -s $WINE_SESSION/exit ]] && { cat "$WINE_SESSION/exit"; return; }
+    sleep 0.1
+  done
+  echo running
+}
+stop_program() {
+  if [[ $(exit_within 0) == running ]]; then
+    # The wine process of this run only: its loader is our background job's child.
+    pkill -P "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  true
+}
+# Waits until a visible top-level window with this name exists; prints its id.
+window_named() {
+  local i id
+  for ((i = 0; i < 100; i++)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the screen is no longer all one colour (the saver drew).
+screen_drawn() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ $(import -window root -format '%k' info: 2>/dev/null) -gt 1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# ---------------------------------------------------------------- the selection dialog
+
+# A click at a point of the dialog's window: "指" at (50, 215), OK at (58, 248), Cancel at
+# (160, 248) with the dialog's font replaced by IPAPGothic.
+dialog_click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+test_dialog() {
+  # action                  stored-before expected-after
+  local cases=(
+    "choose-finger-ok       absent        4"
+    "choose-finger-cancel   absent        absent"
+    "choose-finger-escape   absent        absent"
+    "ok-unchanged           3             3"
+  )
+  local row action before expected win
+  for row in "${cases[@]}"; do
+    read -r action before expected <<<"$row"
+    current="dialog $action"
+    reg_clear
+    [[ $before != absent ]] && reg_set_dword "$key" SaverNum "$before"
+    start_program /c
+    if ! win=$(window_named "ソラノハコ"); then
+      fail "the dialog did not open"
+      stop_program
+      continue
+    fi
+    case $action in
+      choose-finger-*) dialog_click "$win" 50 215 ;;  # "指"
+    esac
+    sleep 0.3
+    case $action in
+      *-ok | ok-*) dialog_click "$win" 58 248 ;;
+      *-cancel) dialog_click "$win" 160 248 ;;
+      *-escape) xdotool key --window "$win" Escape ;;
+    esac
+    local code
+    code=$(exit_within 10)
+    [[ $code == 0 ]] || fail "exit $code, expected 0"
+    local got
+    got=$(reg_get "$key" SaverNum)
+    [[ $got == "$expected" ]] || fail "SaverNum under HKEY_CURRENT_USER is $got, expected $expected"
+    stop_program
+  done
+
+  # With a machine-wide choice and none of the user's, the dialog opens on it: OK stores it.
+  current="dialog machine choice"
+  reg_clear
+  reg_set_dword "$machine_key" SaverNum 2
+  start_program /c
+  if win=$(window_named "ソラノハコ"); then
+    dialog_click "$win" 58 248
+    [[ $(exit_within 10) == 0 ]] || fail "the dialog did not close"
+    got=$(reg_get "$key" SaverNum)
+    [[ $got == 2 ]] || fail "OK stored $got, expected the third button (2)"
+    [[ $(reg_get "$machine_key" SaverNum) == 2 ]] || fail "the machine-wide value changed"
+  else
+    fail "the dialog did not open"
+  fi
+  stop_program
+}
+
+# ---------------------------------------------------------------- the full-screen run
+
+# Each mode starts, draws, survives a 2-pixel move and ends with 0 on input; every kind of
+# input is tried on more than one mode.
+test_run_ends_on_input() {
+  local cases=("0 key" "1 click" "2 move" "3 key" "4 click" "1 move")
+  local row mode input code
+  for row in "${cases[@]}"; do
+    read -r mode input <<<"$row"
+    current="run mode $mode ends on $input"
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    xdotool mousemove 320 240
+    start_program /s
+    if ! screen_drawn; then
+      fail "nothing drawn"
+      stop_program
+      continue
+    fi
+    sleep 0.5
+    # The first movement records where the pointer is; two more pixels do not end the run.
+    xdotool mousemove_relative 1 0
+    sleep 0.3
+    xdotool mousemove_relative 1 0
+    code=$(exit_within 1)
+    [[ $code == running ]] || fail "a 2-pixel move ended the run (exit $code)"
+    case $input in
+      key) xdotool key space ;;
+      click) xdotool click 1 ;;
+      move) xdotool mousemove_relative 10 0 ;;
+    esac
+    code=$(exit_within 5)
+    [[ $code == 0 ]] || fail "exit $code after the $input, expected 0"
+    stop_program
+  done
+}
+
+# ---------------------------------------------------------------- the preview
+
+# The host (preview_host.exe) checks the child covers its client area and that the program ends
+# with 0 when the host's window goes; with the number after a blank and after a colon.
+test_preview() {
+  local form out
+  for form in blank colon; do
+    current="preview, number after a $form"
+    if ! out=$(cd "$build" && timeout 60 "$WINE" preview_host.exe "$(winepath_of "$scr")" "$form" 2>/dev/null); then
+      fail "${out:-the host failed}"
+    fi
+  done
+}
+
+# ---------------------------------------------------------------- missing data
+
+# With an installation folder whose dat\ is empty, the tile saver tells the user about every
+# picture it cannot use, in Japanese message boxes above its window, and runs on once they are
+# answered; the animated savers run on silently.
+test_missing_data() {
+  local empty=$WINE_SESSION/empty-install
+  mkdir -p "$empty/dat"
+  local win code shown=0 idle=0
+  current="missing data, tile saver"
+  reg_clear
+  reg_set_text "$machine_key" AppDir "$(winepath_of "$empty")"
+  start_program /s
+  while ((idle < 50 && shown < 100)); do
+    win=$(xdotool search --onlyvisible --name "^エラー$" 2>/dev/null | head -n1)
+    if [[ -n $win ]]; then
+      if ((shown == 0)) && [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
+        mkdir -p "$LUMIDREA_SCREENSHOTS" && import -window root "$LUMIDREA_SCREENSHOTS/missing-data-message.png"
+      fi
+      shown=$((shown + 1))
+      idle=0
+      xdotool windowactivate "$win" 2>/dev/null
+      xdotool key Return
+    else
+      idle=$((idle + 1))
+    fi
+    sleep 0.1
+  done
+  ((shown > 0)) || fail "no message was shown"
+  code=$(exit_within 1)
+  [[ $code == running ]] || fail "the saver ended after the messages (exit $code)"
+  xdotool key space
+  code=$(exit_within 5)
+  [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+  stop_program
+}
+
+# ---------------------------------------------------------------- depth 8
+
+test_depth_8() {
+  local mode code
+  for mode in 1 2 3 4; do
+    current="depth 8 mode $mode"
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    start_program /s
+    code=$(exit_within 15)
+    [[ $code == 255 ]] || fail "exit $code, expected -1 (255)"
+    stop_program
+  done
+  current="depth 8 tile saver"
+  reg_clear
+  start_program /s
+  code=$(exit_within 3)
+  [[ $code == running ]] || fail "the tile saver ended (exit $code)"
+  xdotool key space
+  code=$(exit_within 5)
+  [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+  stop_program
+}
+
+trap wine_session_end EXIT
+wine_session_start 24 || exit 1
+for t in test_dialog test_preview test_run_ends_on_input test_missing_data; do
+  echo "== $t"
+  "$t"
+done
+wine_session_end
+wine_session_start 8 || exit 1
+echo "== test_depth_8"
+test_depth_8
+wine_session_end
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all wine tests passed"
