@@ -2,6 +2,7 @@
 
 #include "app/saver_app.h"
 #include "app/windows/windows_arguments.h"
+#include "savers/saver_modes.h"
 #include "platform/win32/registry_settings.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_backend.h"
@@ -22,7 +23,7 @@ int StartOnWindows() {
 
     int code = 0;
     {
-        CSaverApp app;
+        CSaverApp app(SaverModes());
         // With no installation folder stored, the program plays the dat\ folder beside it.
         if (!settings.ReadString("AppDir")) app.OverrideDataDir(win32::ProgramFolder() + "dat");
         code = app.Run(args);
