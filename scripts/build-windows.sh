@@ -2,6 +2,7 @@
 # Cross-builds LUMIDREA.scr for 64-bit Windows with mingw-w64 (Debian 12, as root; installs what
 # is missing). Result: build-win/LUMIDREA.scr with the demo data beside it in build-win/dat/.
 #   bash scripts/build-windows.sh [build folder, default build-win]
+# LUMIDREA_HOST_BUILD=<native build folder> makes the demo data with that build's generator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,11 +38,14 @@ SOURCES
   rm -rf "$src"
 fi
 
-# The demo data: made by the native generator (the same bytes on every machine).
-cmake -S . -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDREA_TESTS=OFF -DLUMIDREA_DESKTOP=OFF >/dev/null
-cmake --build "$out/host" -j"$jobs" --target lumidrea-demo-data
+# The demo data: made by the native generator (the same bytes on every machine), from the native
+# build named by LUMIDREA_HOST_BUILD when there is one (CI's), else from a small one of its own.
+host=${LUMIDREA_HOST_BUILD:-$out/host}
+[[ -f $host/CMakeCache.txt ]] ||
+  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDREA_TESTS=OFF -DLUMIDREA_DESKTOP=OFF >/dev/null
+cmake --build "$host" -j"$jobs" --target lumidrea-demo-data
 rm -rf "$out/dat"
-"$out/host/tools/lumidrea-demo-data" "$out/dat/"
+"$(find "$host" -name lumidrea-demo-data -type f -perm -u+x | head -n1)" "$out/dat/"
 
 # The program.
 cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -184,6 +184,10 @@ ScreenBitmap::~ScreenBitmap() {
     if (m_bitmap) DeleteObject(static_cast<HBITMAP>(m_bitmap));
 }
 
+void ScreenBitmap::SetColours(const std::uint8_t* bgrx) {
+    if (m_dc) SetDIBColorTable(static_cast<HDC>(m_dc), 0, 256, reinterpret_cast<const RGBQUAD*>(bgrx));
+}
+
 void ScreenBitmap::Show(Handle window, Box a) {
     if (!m_dc) return;
     HDC dc = GetDC(ToHwnd(window));

@@ -58,6 +58,8 @@ public:
     bool Ok() const { return m_bits != nullptr; }
     std::uint8_t* Bits() const { return m_bits; }
     int Pitch() const { return m_pitch; }
+    // The colours of an 8-bit bitmap's indexes: 256 entries of blue, green, red, 0.
+    void SetColours(const std::uint8_t* bgrx);
     // Copies an area of the bitmap to the same place in the window.
     void Show(Handle window, Box area);
     // The same inside a paint request of the window (validates it).

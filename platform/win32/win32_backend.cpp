@@ -90,6 +90,15 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
     if (!m_bitmap || m_screenWindow == kNoWindow) return;
     const auto real = m_real.find(m_screenWindow);
     if (real == m_real.end()) return;
+    if (m_mode.bits == 8) {
+        // The picture's indexes mean the colours of the palette the saver realised.
+        std::uint8_t table[256 * 4];
+        for (int i = 0; i < 256; ++i) {
+            const PaletteEntry& e = m_screen.Palette()[static_cast<std::size_t>(i)];
+            table[i * 4] = e.blue, table[i * 4 + 1] = e.green, table[i * 4 + 2] = e.red, table[i * 4 + 3] = 0;
+        }
+        m_bitmap->SetColours(table);
+    }
     m_bitmap->Show(real->second, area ? ToBox(*area) : win32::Box{0, 0, m_mode.width, m_mode.height});
 }
 
@@ -111,7 +120,7 @@ bool Win32Backend::OnCreating(HWND h, HWND parent) {
         // The picture first (a window without background starts with the desktop beneath it),
         // then the window that shows it.
         m_bitmap = std::make_unique<win32::ScreenBitmap>(m_mode.width, m_mode.height, m_mode);
-        if (m_bitmap->Ok() && DisplayAvailable()) {
+        if (m_bitmap->Ok()) {
             m_screen = PixelBuffer::Wrap(m_bitmap->Bits(), m_mode.width, m_mode.height, m_bitmap->Pitch(),
                                          FormatOf(m_mode));
             if (background != Background::None)

@@ -75,6 +75,15 @@ screen_drawn() {
   return 1
 }
 
+# A key for the saver window. Under wine without a window manager the keyboard follows the
+# pointer into the top-most popup: the pointer moves one pixel first (the movement that only
+# records where it is).
+press_key_over_saver() {
+  xdotool mousemove_relative 1 0
+  sleep 0.3
+  xdotool key space
+}
+
 # ---------------------------------------------------------------- the selection dialog
 
 # A click at a point of the dialog's window: "指" at (50, 215), OK at (58, 248), Cancel at
@@ -191,18 +200,17 @@ test_preview() {
 
 # ---------------------------------------------------------------- missing data
 
-# With an installation folder whose dat\ is empty, the tile saver tells the user about every
-# picture it cannot use, in Japanese message boxes above its window, and runs on once they are
-# answered; the animated savers run on silently.
+# An installation whose dat\ lacks one picture of the grid: the tile saver tells the user twice
+# (the Japanese message box captioned "エラー", above its window) and runs on once it is answered.
 test_missing_data() {
-  local empty=$WINE_SESSION/empty-install
-  mkdir -p "$empty/dat"
+  local install=$WINE_SESSION/install
+  rm -rf "$install" && mkdir -p "$install" && cp -r "$build/dat" "$install/dat" && rm "$install/dat/REVIEW00.JPG"
   local win code shown=0 idle=0
-  current="missing data, tile saver"
+  current="missing picture, tile saver"
   reg_clear
-  reg_set_text "$machine_key" AppDir "$(winepath_of "$empty")"
+  reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
   start_program /s
-  while ((idle < 50 && shown < 100)); do
+  while ((idle < 50 && shown < 10)); do
     win=$(xdotool search --onlyvisible --name "^エラー$" 2>/dev/null | head -n1)
     if [[ -n $win ]]; then
       if ((shown == 0)) && [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
@@ -212,15 +220,21 @@ test_missing_data() {
       idle=0
       xdotool windowactivate "$win" 2>/dev/null
       xdotool key Return
+      # Counted once: wait until this box has gone.
+      local gone
+      for ((gone = 0; gone < 30; gone++)); do
+        xdotool search --onlyvisible --name "^エラー$" 2>/dev/null | grep -qx "$win" || break
+        sleep 0.1
+      done
     else
       idle=$((idle + 1))
     fi
     sleep 0.1
   done
-  ((shown > 0)) || fail "no message was shown"
+  ((shown == 2)) || fail "$shown messages were shown, expected 2"
   code=$(exit_within 1)
   [[ $code == running ]] || fail "the saver ended after the messages (exit $code)"
-  xdotool key space
+  press_key_over_saver
   code=$(exit_within 5)
   [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
   stop_program
@@ -242,25 +256,32 @@ test_depth_8() {
   current="depth 8 tile saver"
   reg_clear
   start_program /s
+  screen_drawn || fail "nothing drawn"
   code=$(exit_within 3)
   [[ $code == running ]] || fail "the tile saver ended (exit $code)"
-  xdotool key space
+  press_key_over_saver
   code=$(exit_within 5)
   [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
   stop_program
 }
 
+# Which tests run: all, or those named in LUMIDREA_WINE_TESTS (say "test_dialog test_depth_8").
+wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "* ]]; }
+
 trap wine_session_end EXIT
-wine_session_start 24 || exit 1
-for t in test_dialog test_preview test_run_ends_on_input test_missing_data; do
-  echo "== $t"
-  "$t"
+for depth in 24 8; do
+  tests=(test_dialog test_preview test_run_ends_on_input test_missing_data)
+  ((depth == 8)) && tests=(test_depth_8)
+  selected=()
+  for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
+  ((${#selected[@]})) || continue
+  wine_session_start "$depth" || exit 1
+  for t in "${selected[@]}"; do
+    echo "== $t (depth $depth)"
+    "$t"
+  done
+  wine_session_end
 done
-wine_session_end
-wine_session_start 8 || exit 1
-echo "== test_depth_8"
-test_depth_8
-wine_session_end
 
 if ((failures)); then
   echo "$failures failure(s)"
