@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, and runs every test in both.
+# Installs what is missing, builds the normal and the sanitizer build and runs every test in both,
+# then cross-builds the Windows program and runs its tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,3 +20,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIDREA_SANITIZE=ON
 echo "== fuzzing: each reader for 20 seconds, and every kept input of a fixed fault"
 FUZZ_JOBS=$jobs bash scripts/fuzz.sh 20
+echo "== Windows build (mingw-w64) and its tests under wine"
+LUMIDREA_HOST_BUILD=build bash scripts/build-windows.sh build-win
+bash tests/win32/wine_tests.sh build-win

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A wine session for the Windows tests, sourced by them: one fresh prefix in a temporary folder,
 # a virtual X server, and wineserver kept alive until wine_session_end.
-#   source tests/win32/wine_session.sh; wine_session_start [depth]; wine_run prog args...; wine_session_end
+#   source tests/win32/wine_session.sh; wine_session_start [depth]; wine_run prog args...;
+#   wine_session_screen depth; ...; wine_session_end
 # Sets WINEPREFIX, DISPLAY and WINE_SESSION (the temporary folder).
 
 WINE=/usr/lib/wine/wine64
@@ -12,19 +13,7 @@ wine_session_start() {
   local depth=${1:-24}
   WINE_SESSION=$(mktemp -d /tmp/lumidrea-wine.XXXXXX)
   export WINEPREFIX=$WINE_SESSION/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Xvfb writes its display number to the descriptor it is given once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 "640x480x$depth" -nolisten tcp 3>"$WINE_SESSION/display" >"$WINE_SESSION/xvfb.log" 2>&1 &
-  WINE_XVFB_PID=$!
-  local number="" i
-  for ((i = 0; i < 200; i++)); do
-    number=$(tr -dc 0-9 <"$WINE_SESSION/display")
-    [[ -n $number ]] && break
-    sleep 0.1
-  done
-  [[ -n $number ]] || { echo "Xvfb did not start" >&2; return 1; }
-  export DISPLAY=:$number
-  mkdir -p "$WINEPREFIX"
-  "$WINESERVER" -p
+  wine_session_screen "$depth" || return 1
   "$WINE" wineboot -i >"$WINE_SESSION/wineboot.log" 2>&1
   # Japanese fonts for the dialog's and the messages' names of them, and windows without frames.
   local reg=$WINE_SESSION/setup.reg
@@ -36,6 +25,30 @@ wine_session_start() {
     iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg.utf16"
   mv "$reg.utf16" "$reg"
   "$WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+}
+
+# A fresh virtual screen of this depth for the same prefix: the server and wine's desktop
+# process start again on it.
+wine_session_screen() {
+  local depth=$1
+  if [[ -n ${WINE_XVFB_PID:-} ]]; then
+    "$WINESERVER" -k 2>/dev/null
+    kill "$WINE_XVFB_PID" 2>/dev/null && wait "$WINE_XVFB_PID" 2>/dev/null
+  fi
+  # Xvfb writes its display number to the descriptor it is given once it accepts connections.
+  rm -f "$WINE_SESSION/display"
+  Xvfb -displayfd 3 -screen 0 "640x480x$depth" -nolisten tcp 3>"$WINE_SESSION/display" >"$WINE_SESSION/xvfb.log" 2>&1 &
+  WINE_XVFB_PID=$!
+  local number="" i
+  for ((i = 0; i < 200; i++)); do
+    number=$(tr -dc 0-9 <"$WINE_SESSION/display" 2>/dev/null)
+    [[ -n $number ]] && break
+    sleep 0.1
+  done
+  [[ -n $number ]] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$number
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p
 }
 
 # The Windows name of a file of this machine.

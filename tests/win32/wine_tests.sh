@@ -269,19 +269,25 @@ test_depth_8() {
 wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "* ]]; }
 
 trap wine_session_end EXIT
+started=0
 for depth in 24 8; do
   tests=(test_dialog test_preview test_run_ends_on_input test_missing_data)
   ((depth == 8)) && tests=(test_depth_8)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
   ((${#selected[@]})) || continue
-  wine_session_start "$depth" || exit 1
+  if ((started)); then
+    wine_session_screen "$depth" || exit 1
+  else
+    wine_session_start "$depth" || exit 1
+    started=1
+  fi
   for t in "${selected[@]}"; do
     echo "== $t (depth $depth)"
     "$t"
   done
-  wine_session_end
 done
+wine_session_end
 
 if ((failures)); then
   echo "$failures failure(s)"
