@@ -152,15 +152,16 @@ test_dialog() {
 # Each mode starts, draws, survives a 2-pixel move and ends with 0 on input; every kind of
 # input is tried on more than one mode.
 test_run_ends_on_input() {
-  local cases=("0 key" "1 click" "2 move" "3 key" "4 click" "1 move")
-  local row mode input code
+  # mode input switch (the host writes it in either case)
+  local cases=("0 key /s" "1 click /s" "2 move /S" "3 key /s" "4 click /S" "1 move /s")
+  local row mode input switch code
   for row in "${cases[@]}"; do
-    read -r mode input <<<"$row"
-    current="run mode $mode ends on $input"
+    read -r mode input switch <<<"$row"
+    current="run $switch mode $mode ends on $input"
     reg_clear
     reg_set_dword "$key" SaverNum "$mode"
     xdotool mousemove 320 240
-    start_program /s
+    start_program "$switch"
     if ! screen_drawn; then
       fail "nothing drawn"
       stop_program
