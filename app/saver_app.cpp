@@ -95,8 +95,9 @@ void CSaverApp::RunSelectionDialog() {
     CSelectSaverDlg dlg(nullptr);
     dlg.m_nSaver = ReadSaverNum();
     if (dlg.m_nSaver < 0) dlg.m_nSaver = 0;
-    const int result = dlg.DoModal();
-    if (result == IDOK) WriteSaverNum(dlg.m_nSaver);  // a failed write is not reported
+    // OK stores the choice; a write that fails is told and the dialog stays open.
+    dlg.m_store = [this](int mode) { return WriteSaverNum(mode) == TRUE; };
+    dlg.DoModal();
 }
 
 }  // namespace lumi

@@ -1,5 +1,7 @@
 // The saver selection dialog: five radio buttons, OK stores the choice.
 #pragma once
+#include <functional>
+
 #include "platform/core/dialog.h"
 
 namespace lumi {
@@ -10,6 +12,10 @@ public:
     ~CSelectSaverDlg() override = default;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    // Stores the choice; when it cannot, the user is told and the dialog stays open.
+    BOOL OnOK() override;
+
+    std::function<bool(int mode)> m_store;  // TRUE when the choice was stored
 
     int m_nSaver = -1;  // checked radio index 0..4, -1 for none
 };

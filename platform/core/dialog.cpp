@@ -47,12 +47,14 @@ int CDialog::DoModal() {
     CDataExchange in{false, &m_template, &radios};
     DoDataExchange(&in);
     OnInitDialog();
-    const int result = ThePlatform().RunModalDialog(m_template, radios);
-    if (result == IDOK) {
+    while (true) {
+        const int result = ThePlatform().RunModalDialog(m_template, radios);
+        if (result != IDOK) return result;
         CDataExchange out{true, &m_template, &radios};
         DoDataExchange(&out);
+        if (OnOK()) return IDOK;
+        // Shown again with the buttons as the user left them.
     }
-    return result;
 }
 
 }  // namespace lumi

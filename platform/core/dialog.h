@@ -29,6 +29,9 @@ public:
     int DoModal();
     virtual void DoDataExchange(CDataExchange* dx) {}
     virtual BOOL OnInitDialog() { return TRUE; }
+    // The user pressed OK and the members hold what the controls showed. FALSE keeps the dialog
+    // open as the user left it (a choice that could not be stored, say).
+    virtual BOOL OnOK() { return TRUE; }
 
 protected:
     const DialogTemplate& m_template;

@@ -75,6 +75,50 @@ TEST(SelectionDialog, ShowsTheStoredChoiceAndStoresOnOkOnly) {
     EXPECT_EQ(r.stored, 1);
 }
 
+// A choice that cannot be stored is told to the user and the dialog stays open with it, so the
+// user can try again or cancel; nothing is reported stored when it was not.
+TEST(SelectionDialog, AFailedStoreIsToldAndTheDialogStaysOpen) {
+    struct Case {
+        const char* name;
+        bool writableAfterMessage;  // the settings become writable once the user saw the message
+        int secondAnswer;
+        std::optional<std::int32_t> stored;
+    };
+    const Case cases[] = {
+        {"cancel after the failure", false, IDCANCEL, 1},
+        {"OK again once it can be stored", true, IDOK, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessBackend b;
+        b.Install();
+        b.MemorySettings().SetString("SaverNum", "1");
+        b.MemorySettings().writable = false;
+        std::vector<std::map<int, bool>> shown;
+        b.answerDialog = [&](const DialogTemplate&, std::map<int, bool>& radios) {
+            shown.push_back(radios);
+            if (shown.size() == 1) {
+                for (auto& [id, on] : radios) on = (id == IDC_SAVER_FINGER);
+                return IDOK;
+            }
+            return shown.size() == 2 ? c.secondAnswer : IDCANCEL;
+        };
+        b.answerMessage = [&](const HeadlessBackend::MessageRecord&) {
+            if (c.writableAfterMessage) b.MemorySettings().writable = true;
+            return IDOK;
+        };
+        CSaverApp app(SaverModes());
+        const int code = b.RunProgram([&] { return app.Run({"lumidrea", "/c"}); });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(shown[1][IDC_SAVER_FINGER]);  // reopened as the user left it
+        ASSERT_EQ(b.Messages().size(), 1u);
+        EXPECT_EQ(b.Messages()[0].text, "設定を保存できませんでした。");
+        EXPECT_EQ(b.Messages()[0].caption, "LUMIDREA");
+        EXPECT_EQ(b.MemorySettings().ReadInt("SaverNum"), c.stored);
+    }
+}
+
 TEST(SelectionDialog, TemplateOrderGivesTheModeIndexes) {
     const DialogTemplate& dlg = SelectSaverDialogTemplate();
     const std::vector<std::pair<int, std::string>> radios = {{1003, "月夜の人形"},
