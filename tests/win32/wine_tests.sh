@@ -241,6 +241,33 @@ test_missing_data() {
   stop_program
 }
 
+# ---------------------------------------------------------------- a Japanese folder name
+
+# An installation below a folder with a Japanese name (a user's profile, say): the pictures open,
+# so the tile saver draws without a message. The folder is stored through a UTF-16 .reg file,
+# as the command line's code page could not carry the name.
+test_japanese_folder() {
+  local install=$WINE_SESSION/ユーザー/スクリーンセーバー
+  mkdir -p "$install" && cp -r "$build/dat" "$install/dat"
+  current="installation below a Japanese folder name"
+  reg_clear
+  local reg=$WINE_SESSION/appdir.reg win_name
+  win_name=$(winepath_of "$install")
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' '[HKEY_LOCAL_MACHINE\SOFTWARE\KOBALTINE\QIRVA]' \
+    "\"AppDir\"=\"${win_name//\\/\\\\}\"" '' | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+  wine_run regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+  start_program /s
+  screen_drawn || fail "nothing drawn"
+  sleep 2
+  [[ -z $(xdotool search --onlyvisible --name "^エラー$" 2>/dev/null) ]] || fail "a picture did not open"
+  [[ -z $(xdotool search --onlyvisible --name "^LUMIDREA$" 2>/dev/null) ]] || fail "a picture did not open"
+  press_key_over_saver
+  local code
+  code=$(exit_within 5)
+  [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+  stop_program
+}
+
 # ---------------------------------------------------------------- depth 8
 
 test_depth_8() {
@@ -272,7 +299,7 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 trap wine_session_end EXIT
 started=0
 for depth in 24 8; do
-  tests=(test_dialog test_preview test_run_ends_on_input test_missing_data)
+  tests=(test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
   ((depth == 8)) && tests=(test_depth_8)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
