@@ -76,13 +76,17 @@ bool ParseLoopLine(const std::string& line, std::int32_t& count) {
 }
 
 std::int64_t s_packReadFailAfter = -1;
+int s_packsToSkip = 0;
 }  // namespace
 
 BOOL CAnimClip::s_bDriftChosen = FALSE;
 std::int32_t CAnimClip::s_nDriftX = 0;
 std::int32_t CAnimClip::s_nDriftY = 0;
 
-void FailNextPackReadsAfter(std::int64_t bytes) { s_packReadFailAfter = bytes; }
+void FailNextPackReadsAfter(std::int64_t bytes, int packsToSkip) {
+    s_packReadFailAfter = bytes;
+    s_packsToSkip = packsToSkip;
+}
 
 BOOL ReadNextNonEmptyLine(CStdioFile* file, std::string& line) {
     if (!file->ReadString(line)) return FALSE;
@@ -143,7 +147,7 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
-    if (s_packReadFailAfter >= 0) {
+    if (s_packReadFailAfter >= 0 && s_packsToSkip-- <= 0) {
         file.FailReadsAfter(s_packReadFailAfter);
         s_packReadFailAfter = -1;
     }

@@ -21,6 +21,8 @@ namespace lumi {
 namespace {
 int s_allocationsBeforeFailure = -1;
 int s_failingAllocations = 0;
+std::uint64_t s_allocationCount = 0;
+std::int64_t s_liveBlocks = 0;
 
 // Pictures larger than this on either side are refused: their row sizes would not fit an int.
 constexpr std::int32_t kMaxSide = 32767;
@@ -42,7 +44,11 @@ void FailImageAllocations(int okCount, int failCount) {
     s_failingAllocations = failCount;
 }
 
+std::uint64_t ImageAllocationCount() { return s_allocationCount; }
+std::int64_t LiveImageBlocks() { return s_liveBlocks; }
+
 std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed) {
+    ++s_allocationCount;
     if (s_allocationsBeforeFailure >= 0) {
         if (s_allocationsBeforeFailure == 0) {
             if (s_failingAllocations > 0 && --s_failingAllocations == 0) s_allocationsBeforeFailure = -1;
@@ -51,11 +57,16 @@ std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed) {
         --s_allocationsBeforeFailure;
     }
     // calloc: fresh pages come zeroed without a pass over them.
-    if (!zeroed) return static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
-    return static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
+    auto* block = static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes == 0 ? 1 : bytes, 1)
+                                                    : std::malloc(bytes == 0 ? 1 : bytes));
+    if (block) ++s_liveBlocks;
+    return block;
 }
 
-void FreeImageBlock(std::uint8_t* block) { std::free(block); }
+void FreeImageBlock(std::uint8_t* block) {
+    if (block) --s_liveBlocks;
+    std::free(block);
+}
 
 // ---------------------------------------------------------------- CSpriteImage
 

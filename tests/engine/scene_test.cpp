@@ -390,7 +390,7 @@ TEST(Scene, TheStepsOfAllClipsShareOneBound) {
         plan.clips = c.clips;
         EXPECT_TRUE(rig.Load(plan));
         std::vector<std::int32_t> loaded;
-        for (const CAnimClip* clip : rig.scene.m_clips) loaded.push_back(clip->m_nSteps);
+        for (const CAnimClip* loadedClip : rig.scene.m_clips) loaded.push_back(loadedClip->m_nSteps);
         EXPECT_EQ(loaded, c.loaded);
     }
     SCOPED_TRACE("kept input: forty clips of a million steps each");

@@ -1,0 +1,153 @@
+// Faults injected into whole runs of the animated savers: image memory that runs out at each
+// allocation of the start and the first scene change, and surfaces lost on every tick for a
+// while. Each run ends the way the saver is meant to and gives back every block and surface.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/sprite_image.h"
+#include "platform/core/ddraw.h"
+#include "saver_fixtures.h"
+
+namespace lumi::test {
+namespace {
+
+constexpr char kNoMemory[] = "メモリが足りません";
+
+// Every scene file of the four animated savers: one clip of two 40 x 30 frames that plays once
+// in eight ticks, so the finger and wandering savers change scenes within a quarter second.
+void WriteEveryScene(const Installation& inst) {
+    inst.WriteTwoFramePack("a.dat", 40, 30, Rgb{200, 0, 0}, Rgb{0, 0, 200});
+    const MotionConfigPlan scene = Scene({Clip("a.dat", {Step(1, 300, 200, 1, 4), Step(2, 310, 200, 1, 4)})});
+    std::vector<std::string> names{"review.cfg"};
+    for (int n = 1; n <= 4; ++n) names.push_back("bara" + std::to_string(n) + ".cfg");
+    for (int n = 1; n <= 12; ++n) names.push_back("yubi" + std::to_string(n) + ".cfg");
+    for (int n = 0; n <= 12; ++n) names.push_back((n < 10 ? "0" : "") + std::to_string(n) + ".cfg");
+    for (const std::string& name : names) inst.WriteScene(name, scene);
+    std::string conf = "[CONFIG]\n";
+    for (int k = 0; k < 46; ++k) conf += std::to_string(k) + "=1\n";
+    conf += "[MOVE]\n";
+    for (int d = 0; d < 8; ++d) conf += std::to_string(d) + "=2\n";
+    inst.WriteText("conf.lst", conf);
+}
+
+struct Mode {
+    int mode;
+    const char* name;
+    std::int64_t startedBy;   // the start is over by then, and the first scene still plays
+    std::int64_t changedBy;   // the first scene change is over by then (the revue saver has none)
+};
+constexpr Mode kModes[] = {
+    {1, "wander", 15, 600}, {2, "revue", 15, 15}, {3, "rose", 15, 10'200}, {4, "finger", 15, 600}};
+
+struct Outcome {
+    int code = 0;
+    std::int64_t endedAt = 0;
+    std::vector<std::string> messages;
+};
+
+// A run that fails image allocation number `failAt` (none when negative), ended by a key.
+Outcome RunFailing(const Mode& m, const Installation& inst, std::int64_t failAt, std::int64_t keyAt) {
+    TheDisplayFaults().Reset();
+    SaverRun run(m.mode, inst);
+    run.Backend().KeyAt(keyAt);
+    if (failAt >= 0) FailImageAllocations(static_cast<int>(failAt));
+    Outcome out;
+    out.code = run.Run(keyAt + 1000);
+    FailImageAllocations(-1, 0);
+    out.endedAt = run.Backend().Now();
+    for (const auto& msg : run.Backend().Messages()) out.messages.push_back(msg.text);
+    return out;
+}
+
+TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstSceneChange) {
+    Installation inst;
+    WriteEveryScene(inst);
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
+        const std::int64_t keyAt = m.changedBy + 300;
+        const std::int64_t liveBefore = LiveImageBlocks();
+        // How many blocks a clean run asks for up to the end of its start, and of its first change.
+        auto allocationsUpTo = [&](std::int64_t t) {
+            const std::uint64_t before = ImageAllocationCount();
+            const Outcome clean = RunFailing(m, inst, -1, t);
+            EXPECT_EQ(clean.code, 0);
+            EXPECT_TRUE(clean.messages.empty());
+            return static_cast<std::int64_t>(ImageAllocationCount() - before);
+        };
+        const std::int64_t atStart = allocationsUpTo(m.startedBy);
+        const std::int64_t atChange = allocationsUpTo(m.changedBy);
+        ASSERT_GT(atStart, 0);
+        if (m.changedBy > m.startedBy) {
+            ASSERT_GT(atChange, atStart);
+        }
+
+        std::set<std::string> seen;
+        for (std::int64_t k = 0; k < atChange; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k));
+            const Outcome o = RunFailing(m, inst, k, keyAt);
+            if (o.code == -1) {
+                // Only the background, at the start: the saver ends at once, silently.
+                EXPECT_LT(k, atStart);
+                EXPECT_EQ(o.endedAt, 0);
+                EXPECT_TRUE(o.messages.empty());
+                seen.insert("ends with -1");
+            } else {
+                // A frame that could not be read ends its scene's clip list with the message; one
+                // that could not be converted is not drawn. The saver plays on until the key.
+                EXPECT_EQ(o.code, 0);
+                EXPECT_EQ(o.endedAt, keyAt);
+                for (const std::string& text : o.messages) EXPECT_EQ(text, kNoMemory);
+                seen.insert(o.messages.empty() ? "plays on silently" : "plays on after the message");
+            }
+            EXPECT_EQ(LiveImageBlocks(), liveBefore);
+            EXPECT_EQ(TheDisplayFaults().LiveSurfaces(), 0);
+            EXPECT_EQ(TheDisplayFaults().LiveDisplays(), 0);
+        }
+        // The table reached the background, a frame being read, and one being converted.
+        EXPECT_EQ(seen, (std::set<std::string>{"ends with -1", "plays on silently", "plays on after the message"}));
+    }
+}
+
+TEST(FaultInjection, SurfacesLostOnEveryTickForAWhileAreRestoredAndTheSaverPlaysOn) {
+    Installation inst;
+    WriteEveryScene(inst);
+    struct Case {
+        const char* name;
+        bool restoresFail;
+    } cases[] = {{"lost on every tick", false}, {"lost on every tick, restores failing", true}};
+    for (const Mode& m : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ": " + c.name);
+            TheDisplayFaults().Reset();
+            SaverRun run(m.mode, inst);
+            // From 0.1 s to 2 s every surface is lost at every 10 ms, so every tick meets lost ones.
+            run.Backend().Every(10, [&](std::int64_t t) {
+                if (t < 100 || t > 2000) return;
+                TheDisplayFaults().LoseAllSurfaces();
+                if (c.restoresFail) TheDisplayFaults().Fail(DisplayCall::Restore, 2);
+            });
+            run.Backend().KeyAt(12'000);
+            EXPECT_EQ(run.Run(13'000), 0);
+            EXPECT_EQ(run.Backend().Now(), 12'000);
+            EXPECT_TRUE(run.Backend().Messages().empty());
+            EXPECT_GT(TheDisplayFaults().Calls(DisplayCall::Restore), 0);
+            // Restored surfaces take presents again at once; surfaces that cannot be restored
+            // take none until the losses stop. Either way the screen is shown again afterwards.
+            int during = 0, after = 0;
+            for (const auto& p : run.Presents()) {
+                if (p.t > 100 && p.t <= 2000) ++during;
+                if (p.t > 2000) ++after;
+            }
+            if (c.restoresFail)
+                EXPECT_EQ(during, 0);
+            else
+                EXPECT_GT(during, 0);
+            EXPECT_GT(after, 0);
+            EXPECT_EQ(TheDisplayFaults().LiveSurfaces(), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumi::test
