@@ -147,7 +147,8 @@ int HeadlessBackend::RunMessageLoop() {
         if (m_windows.QuitPosted()) break;
         TakeSnapshotsUpTo(m_now);
 
-        std::optional<std::int64_t> next = m_windows.NextTimerDue();
+        const std::optional<std::int64_t> timer = m_windows.NextTimerDue();
+        std::optional<std::int64_t> next = timer;
         if (!m_script.empty() && (!next || m_script.front().t < *next)) next = m_script.front().t;
         for (const Snapshotter& s : m_snapshots)
             if (!next || s.next < *next) next = s.next;
@@ -157,6 +158,7 @@ int HeadlessBackend::RunMessageLoop() {
             m_timedOut = true;
             return m_windows.ExitCode();
         }
+        if (timer && *timer == *next) ++m_timerSteps;
         m_now = std::max(m_now, *next);
     }
     return m_windows.ExitCode();

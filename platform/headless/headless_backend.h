@@ -76,6 +76,8 @@ public:
     // Messages and updates since the start (or the last ClearRecords), kept or not.
     std::uint64_t MessageCount() const { return m_messageCount; }
     std::uint64_t UpdateCount() const { return m_updateCount; }
+    // Moments at which the simulated clock moved on to a due timer: the ticks of a run.
+    std::uint64_t TimerSteps() const { return m_timerSteps; }
     void ClearRecords();
     // The screen as 8-bit RGB, rows top first.
     std::vector<std::uint8_t> ScreenRgb() const;
@@ -139,6 +141,7 @@ private:
     std::vector<PresentRecord> m_updates;
     std::uint64_t m_messageCount = 0;
     std::uint64_t m_updateCount = 0;
+    std::uint64_t m_timerSteps = 0;
     MemorySettingsStore m_memorySettings;
     SettingsStore* m_settings = &m_memorySettings;
     Backend* m_previous = nullptr;
