@@ -109,6 +109,7 @@ bool DesktopBackend::StartVideo() {
         return false;
     }
     m_video = 1;
+    X11Connection::InstallServerLostHandler();
     SDL_StopTextInput();
     if (!m_options.hack) {
         SDL_Rect b{};

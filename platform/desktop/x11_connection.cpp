@@ -6,6 +6,7 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,15 @@ int OnXError(Display* d, XErrorEvent* e) {
         std::fprintf(stderr, "lumidrea: X error: %s (request %d.%d)\n", text, e->request_code, e->minor_code);
     }
     return 0;
+}
+
+// The display connection broke (the X server ended or was cut off). Nothing can be drawn or
+// closed any more, and running clean-up that talks to the server could hang: say so and end.
+int OnXServerLost(Display* d) {
+    const char* name = d ? DisplayString(d) : nullptr;
+    std::fprintf(stderr, "lumidrea: lost the connection to the X server %s; ending\n", name ? name : "");
+    std::fflush(stderr);
+    _exit(1);
 }
 
 // Errors expected from a call (reading a window that may be unviewable) are not reported.
@@ -104,6 +114,7 @@ std::unique_ptr<X11Connection> X11Connection::Open() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return nullptr;
     XSetErrorHandler(OnXError);
+    InstallServerLostHandler();
     return std::unique_ptr<X11Connection>(new X11Connection(d));
 }
 
@@ -118,7 +129,10 @@ void X11Connection::ReinstallErrorHandler(Display* toolkitDisplay) {
     XErrorHandler previous = XSetErrorHandler(OnXError);
     if (previous != OnXError) s_toolkitHandler = previous;
     s_toolkitDisplay = toolkitDisplay;
+    InstallServerLostHandler();
 }
+
+void X11Connection::InstallServerLostHandler() { XSetIOErrorHandler(OnXServerLost); }
 
 XWindowId X11Connection::Root() const { return DefaultRootWindow(m_display); }
 

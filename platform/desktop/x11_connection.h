@@ -55,6 +55,10 @@ public:
     // Puts our error handler first again (a toolkit that opens its own connection replaces it);
     // errors on `toolkitDisplay` still go to the toolkit's handler.
     static void ReinstallErrorHandler(_XDisplay* toolkitDisplay);
+    // A broken connection to the server, on any of the process's connections (SDL's, GTK's or
+    // ours), ends the program at once with a line on stderr. The toolkits install handlers of
+    // their own when they start: this one goes in again after them.
+    static void InstallServerLostHandler();
 
 private:
     explicit X11Connection(_XDisplay* d);

@@ -263,6 +263,17 @@ Xvfb::~Xvfb() {
     }
 }
 
+void Xvfb::Kill() {
+    if (m_x) XCloseDisplay(m_x);
+    m_x = nullptr;
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+}
+
 std::map<std::string, std::string> Xvfb::Env(const std::string& settingsFile) const {
     std::map<std::string, std::string> env{{"DISPLAY", m_display}, {"WAYLAND_DISPLAY", ""},
                                            {"XSCREENSAVER_WINDOW", ""}};

@@ -103,6 +103,9 @@ public:
     bool WaitForFocus(unsigned long w, std::chrono::milliseconds timeout) const;
     // Saves the screen as a PNG (for looking at after a failure).
     void Screenshot(const std::string& path) const;
+    // The server goes away at once (SIGKILL), as when the session ends under the program. Our
+    // own connection is closed first; nothing else of this object may be used afterwards.
+    void Kill();
 
 private:
     pid_t m_pid = -1;
