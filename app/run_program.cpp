@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/saver_app.h"
+#include "platform/core/file.h"
 #include "platform/core/settings_store.h"
 #include "platform/headless/headless_backend.h"
 #ifdef LUMIDREA_HAVE_DESKTOP
@@ -21,11 +22,12 @@ namespace {
 // (<build>/share/lumidrea/dat/), or under the installation prefix (<prefix>/bin/../share/...).
 std::string BundledDataDir() {
     namespace fs = std::filesystem;
+    const std::string folder = ExecutableFolder();
+    if (folder.empty()) return {};
+    const fs::path exeFolder(folder);
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (const fs::path& candidate : {exe.parent_path() / "share" / "lumidrea" / "dat",
-                                      exe.parent_path().parent_path() / "share" / "lumidrea" / "dat"}) {
+    for (const fs::path& candidate : {exeFolder / "share" / "lumidrea" / "dat",
+                                      exeFolder.parent_path() / "share" / "lumidrea" / "dat"}) {
         if (fs::is_directory(candidate, ec)) return candidate.string();
     }
     return {};

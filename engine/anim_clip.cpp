@@ -11,13 +11,11 @@
 #include "platform/core/random.h"
 #include "platform/core/rect.h"
 #include "platform/core/wnd.h"
+#include "resources/strings.h"
 
 namespace lumi {
 
 namespace {
-constexpr char kWrongType[] = "ファイルタイプが違います";
-constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
-constexpr char kNoMemory[] = "メモリが足りません";
 constexpr char kLoopEnd[] = "LOOPEND";
 constexpr char kLoopOn[] = "loop = 1";
 constexpr char kLoopOff[] = "loop = 0";
@@ -79,9 +77,10 @@ std::int64_t s_packReadFailAfter = -1;
 int s_packsToSkip = 0;
 }  // namespace
 
-BOOL CAnimClip::s_bDriftChosen = FALSE;
-std::int32_t CAnimClip::s_nDriftX = 0;
-std::int32_t CAnimClip::s_nDriftY = 0;
+DriftVelocity& TheDriftVelocity() {
+    static DriftVelocity velocity;
+    return velocity;
+}
 
 void FailNextPackReadsAfter(std::int64_t bytes, int packsToSkip) {
     s_packReadFailAfter = bytes;
@@ -163,26 +162,26 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         char magic[8] = {};
         const UINT got = file.Read(magic, sizeof magic);
         m_strMagic.assign(magic, got);
-        if (m_strMagic != std::string(kFramePackMagic, 8)) return fail(kWrongType);
+        if (m_strMagic != std::string(kFramePackMagic, 8)) return fail(LoadText(IDS_WRONG_FILE_TYPE));
 
         std::int32_t header[4] = {};
         bool whole = true;
         for (std::int32_t& v : header)
             if (file.Read(&v, 4) != 4) whole = false;
-        if (!whole) return fail(kReadFailed);
+        if (!whole) return fail(LoadText(IDS_READ_FAILED));
         m_nFrames = header[0];
         m_nPackInfo = {header[1], header[2], header[3]};
 
         for (std::int32_t n = 0; n < m_nFrames; ++n) {
             std::unique_ptr<CFrameImage> frame(new (std::nothrow) CFrameImage());
-            if (!frame) return fail(kNoMemory);
-            if (!frame->ReadFromPack(&file, m_nDepth)) return fail(kNoMemory);
+            if (!frame) return fail(LoadText(IDS_NO_MEMORY));
+            if (!frame->ReadFromPack(&file, m_nDepth)) return fail(LoadText(IDS_NO_MEMORY));
             m_frames.push_back(std::move(frame));
         }
     } catch (const CFileException&) {
-        return fail(kReadFailed);
+        return fail(LoadText(IDS_READ_FAILED));
     } catch (const std::bad_alloc&) {
-        return fail(kNoMemory);
+        return fail(LoadText(IDS_NO_MEMORY));
     }
     file.Close();
     return TRUE;
@@ -322,26 +321,27 @@ RECT DriftBox(int width, int height) {
 void CAnimClip::Drift(CMotionStep* step) {
     m_bBounced = FALSE;
     if (!step) return;
-    if (!s_bDriftChosen) {
-        s_nDriftX = Rand() % 50;
-        if (Rand() & 1) s_nDriftX = -s_nDriftX;
-        s_nDriftY = Rand() % 50;
-        if (Rand() & 1) s_nDriftY = -s_nDriftY;
-        s_bDriftChosen = TRUE;
+    DriftVelocity& drift = TheDriftVelocity();
+    if (!drift.chosen) {
+        drift.x = Rand() % 50;
+        if (Rand() & 1) drift.x = -drift.x;
+        drift.y = Rand() % 50;
+        if (Rand() & 1) drift.y = -drift.y;
+        drift.chosen = TRUE;
     }
-    const std::int64_t nx = std::int64_t{step->m_x} + s_nDriftX;
-    const std::int64_t ny = std::int64_t{step->m_y} + s_nDriftY;
+    const std::int64_t nx = std::int64_t{step->m_x} + drift.x;
+    const std::int64_t ny = std::int64_t{step->m_y} + drift.y;
     const RECT box = DriftBox(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     const bool inside = box.left <= nx && nx < box.right && box.top <= ny && ny < box.bottom;
     if (!inside) {
-        if (nx >= box.right) s_nDriftX = -s_nDriftX;
-        if (nx < box.left) s_nDriftX = -s_nDriftX;
-        if (ny >= box.bottom) s_nDriftY = -s_nDriftY;
-        if (ny < box.top) s_nDriftY = -s_nDriftY;
+        if (nx >= box.right) drift.x = -drift.x;
+        if (nx < box.left) drift.x = -drift.x;
+        if (ny >= box.bottom) drift.y = -drift.y;
+        if (ny < box.top) drift.y = -drift.y;
         m_bBounced = TRUE;
     }
-    step->m_x = Clamp32(std::int64_t{step->m_x} + s_nDriftX);
-    step->m_y = Clamp32(std::int64_t{step->m_y} + s_nDriftY);
+    step->m_x = Clamp32(std::int64_t{step->m_x} + drift.x);
+    step->m_y = Clamp32(std::int64_t{step->m_y} + drift.y);
 }
 
 }  // namespace lumi

@@ -30,6 +30,17 @@ public:
     std::int32_t m_nTick = 0;   // ticks counted while current
 };
 
+// The drift velocity: one for the whole process, chosen at random by the first drifting clip
+// that moves and reversed by bounces, shared by every drifting clip after that.
+struct DriftVelocity {
+    BOOL chosen = FALSE;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    // Back to unchosen, as in a new process.
+    void Reset() { *this = DriftVelocity{}; }
+};
+DriftVelocity& TheDriftVelocity();
+
 // The magic that opens every frame pack.
 inline constexpr char kFramePackMagic[] = "SANIMEV1";
 
@@ -82,11 +93,6 @@ public:
     std::int32_t m_nDepth = 8;
     BOOL m_bDrift = FALSE;
     BOOL m_bBounced = FALSE;
-
-    // The drift velocity, one for the whole process.
-    static BOOL s_bDriftChosen;
-    static std::int32_t s_nDriftX;
-    static std::int32_t s_nDriftY;
 
 private:
     std::vector<std::unique_ptr<CFrameImage>> m_frames;

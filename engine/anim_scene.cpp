@@ -6,13 +6,9 @@
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
+#include "resources/strings.h"
 
 namespace lumi {
-
-namespace {
-constexpr char kWrongType[] = "ファイルタイプが違います";
-constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
-}  // namespace
 
 CAnimScene::CAnimScene(std::string dataDir) : m_strDataDir(std::move(dataDir)) {}
 
@@ -50,7 +46,7 @@ BOOL CAnimScene::CheckHeader(CStdioFile* file) {
     std::string line;
     file->ReadString(line);
     if (line != kMotionConfigHeader) {
-        AfxMessageBox(kWrongType, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadText(IDS_WRONG_FILE_TYPE), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     return TRUE;
@@ -69,7 +65,7 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int6
         loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset, maxSteps);
     } catch (const CFileException&) {
         // The motion config file itself failed to read: the list ends here, as for a bad section.
-        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
     } catch (const std::bad_alloc&) {
     }
     if (!loaded) {
@@ -119,7 +115,7 @@ BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
         SkipPreambleLine(&file);
     } catch (const CFileException&) {
         file.Close();
-        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (!ReadClips(&file, offset)) {

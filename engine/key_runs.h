@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/pixel_copy.h"
+
 namespace lumi {
 
 struct KeyRuns {
@@ -52,8 +54,6 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
 // A keyed copy of a rectangle whose rows have key runs: rows with runs are copied run by run,
 // the others by `compare` (a keyed row copy). src is the top row's first pixel; further rows
 // lie srcPitch lower in memory, at lower memory rows of the runs.
-using CompareRowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int width, const std::uint8_t* key,
-                              bool copyWhereEqual);
 struct RunsRect {
     const KeyRuns* runs = nullptr;
     std::uint8_t* dst = nullptr;
@@ -67,7 +67,7 @@ struct RunsRect {
     int bpp = 0;
     const std::uint8_t* key = nullptr;
     bool whereEqual = false;
-    CompareRowFn compare = nullptr;
+    KeyedRowFn compare = nullptr;
 };
 // allowWideVectors false keeps to the plain copies (for tests comparing the two).
 void CopyRectByRuns(const RunsRect& r, bool allowWideVectors = true);

@@ -13,6 +13,7 @@
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
+#include "resources/strings.h"
 
 namespace lumi {
 
@@ -286,9 +287,6 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
 
 CFrameImage::~CFrameImage() { Clear(); }
 
-namespace {
-constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
-}
 
 BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
     Clear();
@@ -301,7 +299,7 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
         file->Read(&skipped, 4);
         file->Read(&length, 4);
     } catch (const CFileException&) {
-        AfxMessageBox(kReadFailed, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
 

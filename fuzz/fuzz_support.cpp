@@ -10,6 +10,7 @@
 #include "engine/sprite_image.h"
 #include "platform/core/backend.h"
 #include "platform/core/ddraw.h"
+#include "platform/core/display_faults.h"
 #include "platform/core/random.h"
 
 namespace lumi::fuzz {
@@ -63,11 +64,10 @@ std::string WriteDataFile(const std::string& name, const std::string& text) {
 }
 
 void ResetProcessState() {
-    CAnimClip::s_bDriftChosen = FALSE;
-    CAnimClip::s_nDriftX = 0;
-    CAnimClip::s_nDriftY = 0;
+    TheDriftVelocity().Reset();
     SRand(1);
-    TheDisplayFaults().Reset();
+    if (Backend* backend = InstalledPlatform())
+        if (DisplayFaults* faults = backend->DisplayFaultPlan()) faults->Reset();
     FailImageAllocations(-1, 0);
     FailNextPackReadsAfter(-1);
     CSaverWnd::ResetMovementTest();

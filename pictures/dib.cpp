@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/dib_types.h"
+
 namespace lumi {
 namespace {
 
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr std::size_t kFileHeaderSize = 14;
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-bool IsInfoHeader(const std::uint8_t* header) { return ReadU32(header) == kInfoHeaderSize; }
+bool IsInfoHeader(const std::uint8_t* header) { return ReadLe32(header) == kInfoHeaderSize; }
 
 // The block holds every header field the functions read, and the colour table.
 bool HeaderFits(const std::uint8_t* block, std::size_t size) {
@@ -41,21 +37,21 @@ void HDIB::Free() {
 }
 
 int DibGetWidth(const std::uint8_t* header) {
-    return IsInfoHeader(header) ? static_cast<std::int32_t>(ReadU32(header + 4)) : ReadU16(header + 4);
+    return IsInfoHeader(header) ? static_cast<std::int32_t>(ReadLe32(header + 4)) : ReadLe16(header + 4);
 }
 
 int DibGetHeight(const std::uint8_t* header) {
-    return IsInfoHeader(header) ? static_cast<std::int32_t>(ReadU32(header + 8)) : ReadU16(header + 6);
+    return IsInfoHeader(header) ? static_cast<std::int32_t>(ReadLe32(header + 8)) : ReadLe16(header + 6);
 }
 
 std::uint16_t DibGetColorCount(const std::uint8_t* header) {
     std::uint16_t bitCount;
     if (IsInfoHeader(header)) {
-        const std::uint32_t used = ReadU32(header + 32);
+        const std::uint32_t used = ReadLe32(header + 32);
         if (used != 0) return static_cast<std::uint16_t>(used);
-        bitCount = ReadU16(header + 14);
+        bitCount = ReadLe16(header + 14);
     } else {
-        bitCount = ReadU16(header + 10);
+        bitCount = ReadLe16(header + 10);
     }
     switch (bitCount) {
         case 1: return 2;
@@ -72,7 +68,7 @@ std::uint32_t DibGetPaletteSize(const std::uint8_t* header) {
 }
 
 std::size_t DibGetBitsOffset(const std::uint8_t* header) {
-    return static_cast<std::size_t>(ReadU32(header)) + DibGetPaletteSize(header);
+    return static_cast<std::size_t>(ReadLe32(header)) + DibGetPaletteSize(header);
 }
 
 const std::uint8_t* DibGetBits(const std::uint8_t* header) { return header + DibGetBitsOffset(header); }
@@ -85,7 +81,7 @@ BOOL DibCreatePalette(const HDIB& dib, CPalette* palette) {
     if (count == 0) return FALSE;
     const bool info = IsInfoHeader(header);
     const std::size_t entrySize = info ? 4 : 3;
-    const std::size_t tableAt = ReadU32(header);
+    const std::size_t tableAt = ReadLe32(header);
     // HeaderFits checked this already; the palette never reads past the block whatever the header says.
     if (tableAt > dib.Size() || (dib.Size() - tableAt) / entrySize < count) return FALSE;
     const std::uint8_t* table = header + tableAt;
@@ -138,7 +134,7 @@ HDIB DibReadBmp(CFile& file) {
     const std::uint64_t length = file.GetLength();
     std::uint8_t fileHeader[kFileHeaderSize];
     if (file.Read(fileHeader, kFileHeaderSize) < kFileHeaderSize) return HDIB();
-    if (ReadU16(fileHeader) != kBmpType) return HDIB();
+    if (ReadLe16(fileHeader) != kBitmapFileType) return HDIB();
     if (length < kFileHeaderSize || length > SIZE_MAX) return HDIB();
 
     // The block is as long as the file; its content (the file less its header) leaves the last

@@ -11,6 +11,7 @@
 #include "platform/core/app.h"
 #include "platform/core/file.h"
 #include "platform/core/wnd.h"
+#include "resources/strings.h"
 
 namespace lumi {
 
@@ -31,7 +32,7 @@ namespace {
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kColorTableSize = 256 * 4;
 
-void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, "ERR", MB_OK); }
+void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, LoadText(IDS_DECODER_CAPTION), MB_OK); }
 
 void OnErrorExit(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err);
@@ -88,7 +89,7 @@ std::FILE* OpenPicture(const std::string& path) {
     std::FILE* file = OpenForReading(path);
     if (!file) file = OpenForReading(ResolveDataPath(path));
     if (!file) {
-        AfxMessageBox("can't open");
+        AfxMessageBox(LoadText(IDS_CANNOT_OPEN));
         return nullptr;
     }
     // The library reads in blocks of its own; a second buffer in between would only copy.

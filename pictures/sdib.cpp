@@ -3,6 +3,7 @@
 #include "pictures/jpeg_reader.h"
 #include "platform/core/app.h"
 #include "platform/core/file.h"
+#include "resources/strings.h"
 
 namespace lumi {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // An empty caption: the box has no caption of its own.
 constexpr const char* kNoCaption = "";
 
-void ShowError(const char* text) { MessageBox(kNoWindow, text, "エラー", MB_OK); }
+void ShowError(const char* text) { MessageBox(kNoWindow, text, LoadText(IDS_ERROR_CAPTION), MB_OK); }
 void ShowInformation(const char* text) { MessageBox(kNoWindow, text, kNoCaption, MB_OK | MB_ICONINFORMATION); }
 
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyWrite;
@@ -44,7 +45,7 @@ int SDib::GetFileType(const std::string& path) {
 
 int SDib::DetectFileType(CFile& file, const std::string& path) {
     if (!file.Open(path, kOpenFlags)) {
-        ShowError("ファイルタイプが違います");
+        ShowError(LoadText(IDS_WRONG_FILE_TYPE));
         return 0;
     }
     try {
@@ -54,7 +55,7 @@ int SDib::DetectFileType(CFile& file, const std::string& path) {
         return (type[0] | (type[1] << 8)) == 0x4D42 ? 0 : 1;
     } catch (const CFileException&) {
         file.Close();
-        ShowError("読めません");
+        ShowError(LoadText(IDS_CANNOT_READ));
         Unload();
         return -1;
     }
@@ -64,7 +65,7 @@ BOOL SDib::LoadBmp(const std::string& path) {
     Unload();
     CFile file;
     if (!file.Open(path, kOpenFlags)) {
-        ShowError("ファイルタイプが違います");
+        ShowError(LoadText(IDS_WRONG_FILE_TYPE));
         return FALSE;
     }
     return LoadBmpFrom(file);
@@ -75,11 +76,11 @@ BOOL SDib::LoadBmpFrom(CFile& file) {
         m_hDib = DibReadBmp(file);
     } catch (const CFileException&) {
         file.Close();
-        ShowError("読めません");
+        ShowError(LoadText(IDS_CANNOT_READ));
         Unload();
         return FALSE;
     }
-    return FinishLoad("DIB を読み込めません。");
+    return FinishLoad(LoadText(IDS_DIB_NOT_LOADED));
 }
 
 BOOL SDib::LoadJpeg(const std::string& path) {
@@ -88,7 +89,7 @@ BOOL SDib::LoadJpeg(const std::string& path) {
         CJpegReader reader(m_display);
         m_hDib = reader.Read(path);
     }
-    return FinishLoad("JPG を読み込めません。");
+    return FinishLoad(LoadText(IDS_JPEG_NOT_LOADED));
 }
 
 BOOL SDib::LoadJpegFrom(std::FILE* file) {
@@ -96,7 +97,7 @@ BOOL SDib::LoadJpegFrom(std::FILE* file) {
         CJpegReader reader(m_display);
         m_hDib = reader.Read(file);
     }
-    return FinishLoad("JPG を読み込めません。");
+    return FinishLoad(LoadText(IDS_JPEG_NOT_LOADED));
 }
 
 BOOL SDib::FinishLoad(const char* failure) {
@@ -114,7 +115,7 @@ void SDib::InitDibData() {
     const std::uint8_t* header = m_hDib.Data();
     if (DibGetWidth(header) < 0 || DibGetHeight(header) < 0) {
         m_hDib.Free();
-        ShowInformation("DIB が大きすぎます。");
+        ShowInformation(LoadText(IDS_DIB_TOO_LARGE));
         return;
     }
     auto palette = std::make_unique<CPalette>();

@@ -1,6 +1,6 @@
 // Dialog templates of the program, as data that each toolkit builds its dialog from.
 #pragma once
-#include "platform/core/dialog_template.h"
+#include "resources/dialog_template.h"
 
 namespace lumi {
 

@@ -1,15 +1,15 @@
 #include "platform/core/app.h"
 
 #include "platform/core/backend.h"
-#include "platform/core/strings.h"
 #include "platform/core/window_manager.h"
+#include "resources/strings.h"
 
 namespace lumi {
 namespace {
 CWinApp* s_app = nullptr;
 }
 
-CWinApp::CWinApp(const char* appName) : m_strAppName(appName ? appName : kAppTitle) { s_app = this; }
+CWinApp::CWinApp(const char* appName) : m_strAppName(appName ? appName : LoadText(IDS_APP_TITLE)) { s_app = this; }
 
 CWinApp::~CWinApp() {
     if (s_app == this) s_app = nullptr;
@@ -24,7 +24,7 @@ int CWinApp::Run(const std::vector<std::string>& args) {
 }
 
 int AfxMessageBox(const std::string& text, UINT type) {
-    const std::string caption = s_app ? s_app->m_strAppName : std::string(kAppTitle);
+    const std::string caption = s_app ? s_app->m_strAppName : std::string(LoadText(IDS_APP_TITLE));
     return ThePlatform().MessageBox(kNoWindow, text, caption, type);
 }
 

@@ -18,4 +18,6 @@ Backend& ThePlatform() {
 
 void SetPlatform(Backend* backend) { s_backend = backend; }
 
+Backend* InstalledPlatform() { return s_backend; }
+
 }  // namespace lumi

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/core/pixels.h"
 #include "platform/core/types.h"
 
 namespace lumi {
+
+class DisplayFaults;
 
 class CWnd;
 class SettingsStore;
@@ -56,10 +58,16 @@ public:
     virtual std::int64_t Time() = 0;  // calendar time in seconds
     [[noreturn]] virtual void ExitProcess(int code) = 0;
     virtual SettingsStore& Settings() = 0;
+
+    // --- test seam
+    // The faults a test planned for the display layer; none in a real run.
+    virtual DisplayFaults* DisplayFaultPlan() { return nullptr; }
 };
 
 // The backend of this process. Set once at start (tests set their own).
 Backend& ThePlatform();
+// The same, or null when none is installed (for objects that may outlive their backend).
+Backend* InstalledPlatform();
 void SetPlatform(Backend* backend);
 
 }  // namespace lumi

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
+#include "platform/core/display_faults.h"
 #include "platform/core/pixels.h"
 #include "platform/core/rect.h"
 #include "platform/core/window_manager.h"
@@ -12,10 +13,18 @@ namespace lumi {
 
 // ---------------------------------------------------------------- fault hook
 
-DisplayFaults& TheDisplayFaults() {
-    static DisplayFaults faults;
-    return faults;
+namespace {
+// The plan of the backend installed now, if it has one.
+DisplayFaults* Faults() {
+    Backend* backend = InstalledPlatform();
+    return backend ? backend->DisplayFaultPlan() : nullptr;
 }
+// Counts the call and gives its planned failure; DD_OK without a plan.
+HRESULT EnterCall(DisplayCall call) {
+    DisplayFaults* f = Faults();
+    return f ? f->Enter(call) : DD_OK;
+}
+}  // namespace
 
 void DisplayFaults::Fail(DisplayCall call, int times, HRESULT code, int skip) {
     m_plans[static_cast<int>(call)] = Plan{skip, times, code};
@@ -44,25 +53,25 @@ void DisplayFaults::Reset() {
 
 class SoftwareClipper final : public IDirectDrawClipper {
 public:
-    SoftwareClipper() { TheDisplayFaults().ClipperMade(); }
+    SoftwareClipper() { if (DisplayFaults* f = Faults()) f->ClipperMade(); }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
         const ULONG left = --m_refs;
         if (left == 0) {
-            TheDisplayFaults().Released("clipper");
+            if (DisplayFaults* f = Faults()) f->Released("clipper");
             delete this;
         }
         return left;
     }
     HRESULT SetHWnd(DWORD, HWND window) override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::SetHWnd); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::SetHWnd); hr != DD_OK) return hr;
         m_window = window;
         return DD_OK;
     }
     HWND GetHWnd() const override { return m_window; }
 
 private:
-    ~SoftwareClipper() override { TheDisplayFaults().ClipperGone(); }
+    ~SoftwareClipper() override { if (DisplayFaults* f = Faults()) f->ClipperGone(); }
     ULONG m_refs = 1;
     HWND m_window = kNoWindow;
 };
@@ -72,7 +81,7 @@ public:
     // Primary: the platform's screen, asked for at every operation. Offscreen: its own pixels.
     explicit SoftwareSurface(bool primary, PixelBuffer pixels = PixelBuffer())
         : m_primary(primary), m_pixels(std::move(pixels)) {
-        TheDisplayFaults().SurfaceMade(this);
+        if (DisplayFaults* f = Faults()) f->SurfaceMade(this);
         if (m_primary) m_generation = ThePlatform().ScreenGeneration();
     }
 
@@ -80,14 +89,14 @@ public:
     ULONG Release() override {
         const ULONG left = --m_refs;
         if (left == 0) {
-            TheDisplayFaults().Released(m_primary ? "primary" : "offscreen");
+            if (DisplayFaults* f = Faults()) f->Released(m_primary ? "primary" : "offscreen");
             delete this;
         }
         return left;
     }
 
     HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::Lock); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::Lock); hr != DD_OK) return hr;
         if (!desc || rect) return DDERR_INVALIDPARAMS;
         if (IsLost()) return DDERR_SURFACELOST;
         if (m_locked) return DDERR_GENERIC;
@@ -106,7 +115,7 @@ public:
     }
 
     HRESULT Blt(RECT* dest, IDirectDrawSurface* src, RECT* srcRect, DWORD, DDBLTFX*) override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::Blt); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::Blt); hr != DD_OK) return hr;
         auto* from = dynamic_cast<SoftwareSurface*>(src);
         if (!from) return DDERR_INVALIDPARAMS;
         if (IsLost() || from->IsLost()) return DDERR_SURFACELOST;
@@ -153,7 +162,7 @@ public:
     }
 
     HRESULT Restore() override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::Restore); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::Restore); hr != DD_OK) return hr;
         // The memory comes back, not the picture.
         m_lost = false;
         if (m_primary) m_generation = ThePlatform().ScreenGeneration();
@@ -161,14 +170,14 @@ public:
     }
 
     HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::GetSurfaceDesc); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::GetSurfaceDesc); hr != DD_OK) return hr;
         if (!desc) return DDERR_INVALIDPARAMS;
         Describe(desc);
         return DD_OK;
     }
 
     HRESULT SetClipper(IDirectDrawClipper* clipper) override {
-        if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::SetClipper); hr != DD_OK) return hr;
+        if (const HRESULT hr = EnterCall(DisplayCall::SetClipper); hr != DD_OK) return hr;
         if (clipper) clipper->AddRef();
         if (m_clipper) m_clipper->Release();
         m_clipper = clipper;
@@ -180,7 +189,7 @@ public:
 private:
     ~SoftwareSurface() override {
         if (m_clipper) m_clipper->Release();
-        TheDisplayFaults().SurfaceGone(this);
+        if (DisplayFaults* f = Faults()) f->SurfaceGone(this);
     }
 
     PixelBuffer& Pixels() { return m_primary ? ThePlatform().Screen() : m_pixels; }
@@ -230,7 +239,7 @@ void DisplayFaults::LoseSurface(IDirectDrawSurface* surface) {
 // reference count so their give-backs can be told apart.
 class SoftwareDirectDraw final {
 public:
-    SoftwareDirectDraw() { TheDisplayFaults().DisplayMade(); }
+    SoftwareDirectDraw() { if (DisplayFaults* f = Faults()) f->DisplayMade(); }
 
     class V1 final : public IDirectDraw {
     public:
@@ -239,7 +248,7 @@ public:
         ULONG Release() override {
             const ULONG left = --m_refs;
             if (left == 0) {
-                TheDisplayFaults().Released("DirectDraw");
+                if (DisplayFaults* f = Faults()) f->Released("DirectDraw");
                 m_owner->InterfaceGone();
             }
             return left;
@@ -258,20 +267,20 @@ public:
         ULONG Release() override {
             const ULONG left = --m_refs;
             if (left == 0) {
-                TheDisplayFaults().Released("DirectDraw2");
+                if (DisplayFaults* f = Faults()) f->Released("DirectDraw2");
                 m_owner->InterfaceGone();
             }
             return left;
         }
         HRESULT SetCooperativeLevel(HWND, DWORD flags) override {
-            if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::SetCooperativeLevel); hr != DD_OK) return hr;
+            if (const HRESULT hr = EnterCall(DisplayCall::SetCooperativeLevel); hr != DD_OK) return hr;
             return flags == DDSCL_NORMAL ? DD_OK : DDERR_INVALIDPARAMS;
         }
         HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out, void*) override;
         HRESULT CreateClipper(DWORD, IDirectDrawClipper** out, void*) override {
             if (!out) return DDERR_INVALIDPARAMS;
             *out = nullptr;
-            if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::CreateClipper); hr != DD_OK) return hr;
+            if (const HRESULT hr = EnterCall(DisplayCall::CreateClipper); hr != DD_OK) return hr;
             *out = new SoftwareClipper();
             return DD_OK;
         }
@@ -289,13 +298,13 @@ public:
     }
 
 private:
-    ~SoftwareDirectDraw() { TheDisplayFaults().DisplayGone(); }
+    ~SoftwareDirectDraw() { if (DisplayFaults* f = Faults()) f->DisplayGone(); }
 };
 
 HRESULT SoftwareDirectDraw::V1::QueryInterface(const IID& iid, void** out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::QueryInterface); hr != DD_OK) return hr;
+    if (const HRESULT hr = EnterCall(DisplayCall::QueryInterface); hr != DD_OK) return hr;
     if (iid == IID_IDirectDraw2) {
         m_owner->m_v2.AddRef();
         *out = static_cast<IDirectDraw2*>(&m_owner->m_v2);
@@ -308,7 +317,7 @@ HRESULT SoftwareDirectDraw::V2::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSu
     if (!out || !desc) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     const bool primary = (desc->dwFlags & DDSD_CAPS) && (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
-    if (const HRESULT hr = TheDisplayFaults().Enter(primary ? DisplayCall::CreatePrimarySurface
+    if (const HRESULT hr = EnterCall(primary ? DisplayCall::CreatePrimarySurface
                                                             : DisplayCall::CreateOffscreenSurface);
         hr != DD_OK)
         return hr;
@@ -335,7 +344,7 @@ HRESULT SoftwareDirectDraw::V2::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSu
 HRESULT DirectDrawCreate(const GUID* driver, IDirectDraw** out, void* outer) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (const HRESULT hr = TheDisplayFaults().Enter(DisplayCall::DirectDrawCreate); hr != DD_OK) return hr;
+    if (const HRESULT hr = EnterCall(DisplayCall::DirectDrawCreate); hr != DD_OK) return hr;
     if (driver || outer) return DDERR_INVALIDPARAMS;
     if (!ThePlatform().DisplayAvailable()) return DDERR_NODIRECTDRAWHW;
     auto* dd = new SoftwareDirectDraw();

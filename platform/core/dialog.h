@@ -2,7 +2,7 @@
 #pragma once
 #include <map>
 
-#include "platform/core/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/core/types.h"
 
 namespace lumi {

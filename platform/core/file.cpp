@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "platform/core/app.h"
+#include "platform/core/text.h"
+#include "resources/strings.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,17 +19,6 @@ namespace lumi {
 namespace fs = std::filesystem;
 
 namespace {
-#ifndef _WIN32
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]);
-        const unsigned char y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
-#endif
 // A folder opens for reading on POSIX, but it is not a file.
 bool IsFolder(std::FILE* fp) {
 #ifdef _WIN32
@@ -44,7 +35,7 @@ bool TextFileTooLong(const std::string& path, std::uint64_t length) {
     if (length <= kMaxTextFileBytes) return false;
     // Once per file: conf.lst is read at every scene change, and a box each time would stop the saver.
     static std::set<std::string> told;
-    if (told.insert(path).second) AfxMessageBox("ファイルが大きすぎます（1 MiB まで）: " + path);
+    if (told.insert(path).second) AfxMessageBox(LoadText(IDS_FILE_TOO_LARGE) + path);
     return true;
 }
 
@@ -174,6 +165,12 @@ BOOL CStdioFile::ReadString(std::string& line) {
     if (std::ferror(m_fp)) throw CFileException("read error in " + m_path + ": " + std::strerror(errno));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any ? TRUE : FALSE;
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
 }
 
 }  // namespace lumi

@@ -33,6 +33,9 @@ std::FILE* OpenForReading(const std::string& path);
 // The same name as the file system's own path type.
 std::filesystem::path NativePath(const std::string& path);
 
+// The folder of the running program's executable; empty when it cannot be told.
+std::string ExecutableFolder();
+
 class CFile {
 public:
     enum OpenFlags : UINT { modeRead = 0, typeBinary = 0, typeText = 0x4000, shareDenyWrite = 0x20, shareDenyNone = 0x40 };

@@ -8,37 +8,20 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/dib_types.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
 
 namespace lumi {
 namespace {
 
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
-
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// One colour channel of a bit-field pixel, widened to 8 bits by bit replication.
+// One colour channel of a bit-field pixel, its place worked out once, widened to 8 bits.
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
     int width = 0;
     explicit Channel(std::uint32_t m = 0) : mask(m), shift(m ? std::countr_zero(m) : 0), width(std::popcount(m)) {}
-    std::uint8_t Expand(std::uint32_t pixel) const {
-        if (width == 0) return 0;
-        const std::uint32_t v = (pixel & mask) >> shift;
-        if (width >= 8) return static_cast<std::uint8_t>(v >> (width - 8));
-        std::uint32_t out = 0;
-        for (int filled = 0; filled < 8; filled += width) out |= (v << (8 - width)) >> filled;
-        return static_cast<std::uint8_t>(out);
-    }
+    std::uint8_t Expand(std::uint32_t pixel) const { return WidenChannel((pixel & mask) >> shift, width); }
 };
 
 // What the header says, checked against the bytes it came in.
@@ -47,7 +30,7 @@ struct DibInfo {
     int height = 0;  // rows, always positive
     bool topDown = false;
     int bitCount = 0;
-    std::uint32_t compression = kBiRgb;
+    std::uint32_t compression = BI_RGB;
     std::uint64_t stride = 0;    // bytes per row, padded to 4
     std::uint64_t rowBytes = 0;  // bytes a row's pixels occupy
     Channel red, green, blue;
@@ -56,41 +39,41 @@ struct DibInfo {
 
 bool ParseDib(const std::uint8_t* info, std::size_t infoBytes, DibInfo& out) {
     if (!info || infoBytes < 4) return false;
-    const std::uint32_t headerSize = ReadU32(info);
+    const std::uint32_t headerSize = ReadLe32(info);
     std::size_t tableEntries = 0;
     std::size_t entrySize = 4;
     if (headerSize == 12) {
         if (infoBytes < 12) return false;
-        out.width = ReadU16(info + 4);
-        out.height = ReadU16(info + 6);
-        out.bitCount = ReadU16(info + 10);
+        out.width = ReadLe16(info + 4);
+        out.height = ReadLe16(info + 6);
+        out.bitCount = ReadLe16(info + 10);
         if (out.bitCount != 1 && out.bitCount != 4 && out.bitCount != 8 && out.bitCount != 24) return false;
         entrySize = 3;
         if (out.bitCount <= 8) tableEntries = std::size_t{1} << out.bitCount;
     } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
         if (infoBytes < headerSize) return false;
-        const auto width = static_cast<std::int32_t>(ReadU32(info + 4));
-        const auto height = static_cast<std::int32_t>(ReadU32(info + 8));
+        const auto width = static_cast<std::int32_t>(ReadLe32(info + 4));
+        const auto height = static_cast<std::int32_t>(ReadLe32(info + 8));
         if (width <= 0 || height == INT32_MIN) return false;
         out.width = width;
         out.topDown = height < 0;
         out.height = height < 0 ? -height : height;
-        out.bitCount = ReadU16(info + 14);
-        out.compression = ReadU32(info + 16);
-        const std::uint32_t clrUsed = ReadU32(info + 32);
+        out.bitCount = ReadLe16(info + 14);
+        out.compression = ReadLe32(info + 16);
+        const std::uint32_t clrUsed = ReadLe32(info + 32);
         switch (out.compression) {
-            case kBiRgb:
+            case BI_RGB:
                 if (out.bitCount != 1 && out.bitCount != 4 && out.bitCount != 8 && out.bitCount != 16 &&
                     out.bitCount != 24 && out.bitCount != 32)
                     return false;
                 break;
-            case kBiRle8:
+            case BI_RLE8:
                 if (out.bitCount != 8 || out.topDown) return false;
                 break;
-            case kBiRle4:
+            case BI_RLE4:
                 if (out.bitCount != 4 || out.topDown) return false;
                 break;
-            case kBiBitfields:
+            case BI_BITFIELDS:
                 if (out.bitCount != 16 && out.bitCount != 32) return false;
                 break;
             default: return false;  // embedded JPEG/PNG, alpha bit fields, Huffman: not drawable
@@ -99,12 +82,12 @@ bool ParseDib(const std::uint8_t* info, std::size_t infoBytes, DibInfo& out) {
             const std::size_t full = std::size_t{1} << out.bitCount;
             tableEntries = clrUsed ? std::min<std::size_t>(clrUsed, full) : full;
         }
-        if (out.compression == kBiBitfields) {
+        if (out.compression == BI_BITFIELDS) {
             // The masks follow a 40-byte header, or sit inside the longer ones.
             if (infoBytes < 52) return false;
-            out.red = Channel(ReadU32(info + 40));
-            out.green = Channel(ReadU32(info + 44));
-            out.blue = Channel(ReadU32(info + 48));
+            out.red = Channel(ReadLe32(info + 40));
+            out.green = Channel(ReadLe32(info + 44));
+            out.blue = Channel(ReadLe32(info + 48));
         } else if (out.bitCount == 16) {
             out.red = Channel(0x7C00);
             out.green = Channel(0x03E0);
@@ -265,7 +248,7 @@ void ConvertRow(const DibInfo& dib, const std::uint8_t* row, const std::vector<i
             case 4: out[i] = indexed[(row[c >> 1] >> ((c & 1) ? 0 : 4)) & 0xF]; break;
             case 8: out[i] = indexed[row[c]]; break;
             case 16: {
-                const std::uint32_t v = ReadU16(row + 2 * static_cast<std::size_t>(c));
+                const std::uint32_t v = ReadLe16(row + 2 * static_cast<std::size_t>(c));
                 out[i] = mapper.Map(Rgb{dib.red.Expand(v), dib.green.Expand(v), dib.blue.Expand(v)});
                 break;
             }
@@ -275,7 +258,7 @@ void ConvertRow(const DibInfo& dib, const std::uint8_t* row, const std::vector<i
                 break;
             }
             default: {
-                const std::uint32_t v = ReadU32(row + 4 * static_cast<std::size_t>(c));
+                const std::uint32_t v = ReadLe32(row + 4 * static_cast<std::size_t>(c));
                 out[i] = mapper.Map(Rgb{dib.red.Expand(v), dib.green.Expand(v), dib.blue.Expand(v)});
                 break;
             }
@@ -306,7 +289,7 @@ UINT DrawRle(const DibInfo& dib, const std::uint8_t* data, std::size_t size, UIN
     std::vector<std::uint8_t> set(wanted.size());
     std::vector<std::uint32_t> values(columns.size());
     std::vector<std::uint8_t> defined(columns.size());
-    const bool rle4 = dib.compression == kBiRle4;
+    const bool rle4 = dib.compression == BI_RLE4;
     const std::int64_t lastScan = std::min<std::int64_t>(static_cast<std::int64_t>(startScan) + scanLines, dib.height);
 
     std::int64_t x = 0;
@@ -407,7 +390,7 @@ int DrawDib(CDC& dc, const DibInfo& dib, Area dest, int srcX, std::int64_t srcYF
     DibDrawing drawing(*target, dc.Clip(), dib, dest, srcX, static_cast<int>(srcYFromTop), srcW, srcH);
 
     UINT lines = 0;
-    if (dib.compression == kBiRle8 || dib.compression == kBiRle4) {
+    if (dib.compression == BI_RLE8 || dib.compression == BI_RLE4) {
         lines = DrawRle(dib, bits, bitsBytes, startScan, scanLines, indexed, drawing);
     } else {
         PackedRows rows(dib, bits, bitsBytes, startScan, scanLines);

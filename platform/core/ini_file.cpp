@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/file.h"
+#include "platform/core/text.h"
 
 namespace lumi {
 namespace {
@@ -17,13 +18,6 @@ void Trim(std::string_view text, std::uint32_t& at, std::uint32_t& size) {
         if (c != ' ' && c != '\t' && c != '\r') break;
         --size;
     }
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 }  // namespace
 
@@ -87,7 +81,7 @@ IniFile IniFile::Load(const std::string& path) {
 
 std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key) const {
     for (const Entry& e : m_entries)
-        if (!e.isHeader && SameName(View(e.section), section) && SameName(View(e.key), key))
+        if (!e.isHeader && EqualNoCase(View(e.section), section) && EqualNoCase(View(e.key), key))
             return std::string(View(e.value));
     return std::nullopt;
 }
@@ -97,8 +91,8 @@ void IniFile::Set(const std::string& section, const std::string& key, const std:
     const Entry* after = nullptr;  // the last header or key line of the section
     bool replaced = false;
     for (const Entry& e : m_entries) {
-        if (!SameName(View(e.section), section)) continue;
-        if (!e.isHeader && SameName(View(e.key), key)) {
+        if (!EqualNoCase(View(e.section), section)) continue;
+        if (!e.isHeader && EqualNoCase(View(e.key), key)) {
             text.replace(e.line.at, e.line.size, std::string(View(e.key)) + "=" + value + "\n");
             replaced = true;
             break;

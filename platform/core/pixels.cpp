@@ -85,14 +85,7 @@ void PixelBuffer::SetPixel(int x, int y, std::uint32_t value) {
 
 std::uint8_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask) {
     if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const int width = std::popcount(mask);
-    std::uint32_t v = (pixel & mask) >> shift;
-    if (width >= 8) return static_cast<std::uint8_t>(v >> (width - 8));
-    // Replicate the top bits into the low ones.
-    std::uint32_t out = v << (8 - width);
-    for (int filled = width; filled < 8; filled += width) out |= (v << (8 - width)) >> filled;
-    return static_cast<std::uint8_t>(out);
+    return WidenChannel((pixel & mask) >> std::countr_zero(mask), std::popcount(mask));
 }
 
 Rgb PixelBuffer::GetRgb(int x, int y) const {

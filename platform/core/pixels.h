@@ -87,7 +87,16 @@ private:
     std::array<PaletteEntry, 256> m_palette{};
 };
 
-// Channel value expanded to 8 bits by bit replication (5-bit v -> (v<<3)|(v>>2)).
+// A channel value of `width` bits widened to 8 by bit replication (5-bit v -> (v<<3)|(v>>2)), the
+// rule of every channel expansion here; wider values keep their top 8 bits.
+inline std::uint8_t WidenChannel(std::uint32_t value, int width) {
+    if (width <= 0) return 0;
+    if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
+    std::uint32_t out = 0;
+    for (int filled = 0; filled < 8; filled += width) out |= (value << (8 - width)) >> filled;
+    return static_cast<std::uint8_t>(out);
+}
+// The channel that `mask` selects in a pixel, widened to 8 bits.
 std::uint8_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask);
 
 }  // namespace lumi

@@ -22,6 +22,15 @@ struct WindowManager::Window {
 WindowManager::WindowManager(Clock clock) : m_clock(std::move(clock)) {}
 WindowManager::~WindowManager() = default;
 
+CWnd* WindowManager::ForeignWrapper(HWND h) {
+    auto& slot = m_foreignWrappers[h];
+    if (!slot) {
+        slot = std::make_unique<CWnd>();
+        slot->m_hWnd = h;
+    }
+    return slot.get();
+}
+
 WindowManager::Window* WindowManager::Find(HWND h) const {
     auto it = m_windows.find(h);
     return it == m_windows.end() ? nullptr : it->second.get();

@@ -57,6 +57,9 @@ public:
     // Drops a window's record without any message (the process is ending).
     void Forget(HWND h);
     CWnd* Object(HWND h) const;
+    // A window object standing for a window that has none of ours (a host's window named by
+    // number), kept as long as this manager.
+    CWnd* ForeignWrapper(HWND h);
     RECT WindowRect(HWND h) const;  // screen coordinates
     const WndClass* ClassOf(HWND h) const;
     HWND TopLevelAt(POINT screenPoint) const;
@@ -116,6 +119,7 @@ private:
 
     Clock m_clock;
     std::map<HWND, std::unique_ptr<Window>> m_windows;
+    std::map<HWND, std::unique_ptr<CWnd>> m_foreignWrappers;
     std::deque<Posted> m_posted;
     std::vector<Timer> m_timers;
     std::optional<int> m_quit;

@@ -1,8 +1,6 @@
 #include "platform/core/wnd.h"
 
 #include <cstdlib>
-#include <map>
-#include <memory>
 
 #include "platform/core/app.h"
 #include "platform/core/backend.h"
@@ -11,12 +9,6 @@
 namespace lumi {
 namespace {
 WindowManager& Windows() { return ThePlatform().Windows(); }
-
-// Wrappers for windows that have no object of ours (a host's window named by number).
-std::map<HWND, std::unique_ptr<CWnd>>& ForeignWrappers() {
-    static std::map<HWND, std::unique_ptr<CWnd>> wrappers;
-    return wrappers;
-}
 }  // namespace
 
 CWnd::~CWnd() = default;
@@ -24,13 +16,7 @@ CWnd::~CWnd() = default;
 CWnd* CWnd::FromHandle(HWND h) {
     if (h == kNoWindow) return nullptr;
     if (CWnd* own = Windows().Object(h)) return own;
-    auto& wrappers = ForeignWrappers();
-    auto& slot = wrappers[h];
-    if (!slot) {
-        slot = std::make_unique<CWnd>();
-        slot->m_hWnd = h;
-    }
-    return slot.get();
+    return Windows().ForeignWrapper(h);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, const WndClass& cls, const char* title, DWORD style, int x, int y, int width,

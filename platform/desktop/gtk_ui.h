@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/core/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/core/types.h"
 
 namespace lumi {

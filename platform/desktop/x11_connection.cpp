@@ -56,20 +56,9 @@ struct QuietErrors {
     }
 };
 
-int LowestBit(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
+// A channel of the server's pixel, widened as every other channel is (X11 pixels have 32 bits at most).
 std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    const int shift = LowestBit(mask);
-    const unsigned long max = mask >> shift;
-    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+    return ExpandChannel(static_cast<std::uint32_t>(pixel), static_cast<std::uint32_t>(mask));
 }
 // The picture through shared memory: a whole screen in a few milliseconds instead of its bytes
 // through the socket. Nothing when the server cannot share memory with us (a remote display).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/display_faults.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/window_manager.h"
 
@@ -90,6 +91,8 @@ public:
     std::function<int(const DialogTemplate&, std::map<int, bool>&)> answerDialog;  // default: IDCANCEL
     void UseSettings(SettingsStore* store) { m_settings = store; }
     MemorySettingsStore& MemorySettings() { return m_memorySettings; }
+    // The display layer's faults and counts while this backend is installed.
+    DisplayFaults displayFaults;
     void SetTime(std::int64_t seconds) { m_options.time = seconds; }
     void SetDisplayAvailable(bool available) { m_options.displayAvailable = available; }
 
@@ -109,6 +112,7 @@ public:
     std::int64_t Time() override { return m_options.time; }
     [[noreturn]] void ExitProcess(int code) override;
     SettingsStore& Settings() override { return *m_settings; }
+    DisplayFaults* DisplayFaultPlan() override { return &displayFaults; }
 
 private:
     struct Scripted {

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/dialog_template.h"
+#include "resources/dialog_template.h"
 
 namespace lumi::win32 {
 

@@ -35,7 +35,6 @@ HeadlessBackend::Options BackendOptions(const EngineEnvOptions& o) {
 
 EngineEnv::EngineEnv(const EngineEnvOptions& options) : backend(BackendOptions(options)) {
     backend.Install();
-    TheDisplayFaults().Reset();
     FailImageAllocations(-1, 0);
     ResetDrift();
     const RECT& r = options.window;
@@ -45,7 +44,6 @@ EngineEnv::EngineEnv(const EngineEnvOptions& options) : backend(BackendOptions(o
 
 EngineEnv::~EngineEnv() {
     window.DestroyWindow();
-    TheDisplayFaults().Reset();
     FailImageAllocations(-1, 0);
 }
 
@@ -86,9 +84,7 @@ BOOL ReadRecord(const std::string& path, const std::vector<std::uint8_t>& record
 std::uint32_t ScreenPixel(int x, int y) { return ThePlatform().Screen().GetPixel(x, y); }
 
 void ResetDrift() {
-    CAnimClip::s_bDriftChosen = FALSE;
-    CAnimClip::s_nDriftX = 0;
-    CAnimClip::s_nDriftY = 0;
+    TheDriftVelocity().Reset();
 }
 
 }  // namespace lumi::test

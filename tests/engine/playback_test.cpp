@@ -137,14 +137,14 @@ TEST(Drift, OnA640By480ScreenTheBoxTurnsTheVelocityAtItsEdges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClipRig rig("f.dat,1\nloop = 1\n3 " + std::to_string(c.from.x) + " " + std::to_string(c.from.y) + " 0 1\n");
-        CAnimClip::s_bDriftChosen = TRUE;
-        CAnimClip::s_nDriftX = c.vx;
-        CAnimClip::s_nDriftY = c.vy;
+        TheDriftVelocity().chosen = TRUE;
+        TheDriftVelocity().x = c.vx;
+        TheDriftVelocity().y = c.vy;
         const RECT r = rig.clip.Advance();
         const CMotionStep* s = rig.clip.GetCurrentStep();
         EXPECT_EQ((POINT{s->m_x, s->m_y}), c.to);
-        EXPECT_EQ(CAnimClip::s_nDriftX, c.vx2);
-        EXPECT_EQ(CAnimClip::s_nDriftY, c.vy2);
+        EXPECT_EQ(TheDriftVelocity().x, c.vx2);
+        EXPECT_EQ(TheDriftVelocity().y, c.vy2);
         EXPECT_EQ(rig.clip.m_bBounced != FALSE, c.bounced);
         RECT want;
         const RECT a{c.from.x, c.from.y, c.from.x + 10, c.from.y + 10};
@@ -169,9 +169,9 @@ TEST(Drift, TheVelocityIsDrawnOnceFromTheSharedGeneratorAndKeptByEveryClip) {
     ClipRig rig("f.dat,1\nloop = 1\n3 -100 -300 0 1\n");
     SRand(77);
     rig.clip.Advance();
-    EXPECT_TRUE(CAnimClip::s_bDriftChosen);
-    EXPECT_EQ(CAnimClip::s_nDriftX, vx);
-    EXPECT_EQ(CAnimClip::s_nDriftY, vy);
+    EXPECT_TRUE(TheDriftVelocity().chosen);
+    EXPECT_EQ(TheDriftVelocity().x, vx);
+    EXPECT_EQ(TheDriftVelocity().y, vy);
     const int next = Rand();
     // Another clip, even of another scene, drifts with the same velocity without drawing again.
     auto other = rig.Another("f.dat,1\nloop = 1\n3 -100 -300 0 1\n");
@@ -184,9 +184,9 @@ TEST(Drift, TheVelocityIsDrawnOnceFromTheSharedGeneratorAndKeptByEveryClip) {
 
 TEST(Drift, OnlyTheCurrentStepMovesAndItMovesOnEveryTickItIsCurrent) {
     ClipRig rig("f.dat,1\nloop = 1\n3 -100 -300 0 2\nLOOP 2\n2 -150 -250 0 1\nLOOPEND\n");
-    CAnimClip::s_bDriftChosen = TRUE;
-    CAnimClip::s_nDriftX = 3;
-    CAnimClip::s_nDriftY = 4;
+    TheDriftVelocity().chosen = TRUE;
+    TheDriftVelocity().x = 3;
+    TheDriftVelocity().y = 4;
     auto pos = [&](int i) { return POINT{rig.clip.m_steps[static_cast<std::size_t>(i)].m_x, rig.clip.m_steps[static_cast<std::size_t>(i)].m_y}; };
     // Tick 1: step 0 stays current and moves.
     EXPECT_EQ(rig.clip.Advance(), (RECT{-100, -300, -87, -286}));
@@ -206,9 +206,9 @@ TEST(Drift, OnlyTheCurrentStepMovesAndItMovesOnEveryTickItIsCurrent) {
 
 TEST(Drift, AClipThatDoesNotDriftNeverMovesNorBounces) {
     ClipRig rig("f.dat\nloop = 1\n3 5000 5000 0 1\n");
-    CAnimClip::s_bDriftChosen = TRUE;
-    CAnimClip::s_nDriftX = 9;
-    CAnimClip::s_nDriftY = 9;
+    TheDriftVelocity().chosen = TRUE;
+    TheDriftVelocity().x = 9;
+    TheDriftVelocity().y = 9;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rig.clip.Advance(), (RECT{5000, 5000, 5010, 5010}));
         EXPECT_FALSE(rig.clip.m_bBounced);

@@ -233,9 +233,9 @@ TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
     plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 1}, MotionStepPlan{2, 200, 10, 0, 1}}),
                   Clip("drift.dat", true, {MotionStepPlan{1, 30, -300, 0, 1}}, true)};
     ASSERT_TRUE(rig.Load(plan));
-    CAnimClip::s_bDriftChosen = TRUE;
-    CAnimClip::s_nDriftX = 20;
-    CAnimClip::s_nDriftY = -7;
+    TheDriftVelocity().chosen = TRUE;
+    TheDriftVelocity().x = 20;
+    TheDriftVelocity().y = -7;
     // Tick 1: (0,0)-(10,10) to (200,10)-(210,20); the drifting clip turns at x 40: (30,-300) to (10,-307).
     EXPECT_EQ(rig.scene.Advance(), (RECT{0, -307, 210, 20}));
     EXPECT_TRUE(rig.scene.m_bBounced);

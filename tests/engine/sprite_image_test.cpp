@@ -345,7 +345,7 @@ TEST(Conversion, AtDepthEightOrAfterAFailureTheFrameStaysAsReadAndIsNotDrawnAsCo
         // A 16-bit conversion needs the surface's layout before it allocates anything.
         DrawRig rig(PixelFormat::Rgb565(), GradientFrame(4, 4));
         FailImageAllocations(0, 1);
-        TheDisplayFaults().Fail(DisplayCall::GetSurfaceDesc);
+        rig.env.backend.displayFaults.Fail(DisplayCall::GetSurfaceDesc);
         EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));
         EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));  // the planned allocation failure was still due
         EXPECT_TRUE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));

@@ -44,11 +44,12 @@ struct Outcome {
     int code = 0;
     std::int64_t endedAt = 0;
     std::vector<std::string> messages;
+    int liveSurfaces = 0;  // display objects left when the run was over
+    int liveDisplays = 0;
 };
 
 // A run that fails image allocation number `failAt` (none when negative), ended by a key.
 Outcome RunFailing(const Mode& m, const Installation& inst, std::int64_t failAt, std::int64_t keyAt) {
-    TheDisplayFaults().Reset();
     SaverRun run(m.mode, inst);
     run.Backend().KeyAt(keyAt);
     if (failAt >= 0) FailImageAllocations(static_cast<int>(failAt));
@@ -57,6 +58,8 @@ Outcome RunFailing(const Mode& m, const Installation& inst, std::int64_t failAt,
     FailImageAllocations(-1, 0);
     out.endedAt = run.Backend().Now();
     for (const auto& msg : run.Backend().Messages()) out.messages.push_back(msg.text);
+    out.liveSurfaces = run.Backend().displayFaults.LiveSurfaces();
+    out.liveDisplays = run.Backend().displayFaults.LiveDisplays();
     return out;
 }
 
@@ -101,8 +104,8 @@ TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstS
                 seen.insert(o.messages.empty() ? "plays on silently" : "plays on after the message");
             }
             EXPECT_EQ(LiveImageBlocks(), liveBefore);
-            EXPECT_EQ(TheDisplayFaults().LiveSurfaces(), 0);
-            EXPECT_EQ(TheDisplayFaults().LiveDisplays(), 0);
+            EXPECT_EQ(o.liveSurfaces, 0);
+            EXPECT_EQ(o.liveDisplays, 0);
         }
         // The table reached the background, a frame being read, and one being converted.
         EXPECT_EQ(seen, (std::set<std::string>{"ends with -1", "plays on silently", "plays on after the message"}));
@@ -119,19 +122,18 @@ TEST(FaultInjection, SurfacesLostOnEveryTickForAWhileAreRestoredAndTheSaverPlays
     for (const Mode& m : kModes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(m.name) + ": " + c.name);
-            TheDisplayFaults().Reset();
             SaverRun run(m.mode, inst);
             // From 0.1 s to 2 s every surface is lost at every 10 ms, so every tick meets lost ones.
             run.Backend().Every(10, [&](std::int64_t t) {
                 if (t < 100 || t > 2000) return;
-                TheDisplayFaults().LoseAllSurfaces();
-                if (c.restoresFail) TheDisplayFaults().Fail(DisplayCall::Restore, 2);
+                run.Backend().displayFaults.LoseAllSurfaces();
+                if (c.restoresFail) run.Backend().displayFaults.Fail(DisplayCall::Restore, 2);
             });
             run.Backend().KeyAt(12'000);
             EXPECT_EQ(run.Run(13'000), 0);
             EXPECT_EQ(run.Backend().Now(), 12'000);
             EXPECT_TRUE(run.Backend().Messages().empty());
-            EXPECT_GT(TheDisplayFaults().Calls(DisplayCall::Restore), 0);
+            EXPECT_GT(run.Backend().displayFaults.Calls(DisplayCall::Restore), 0);
             // Restored surfaces take presents again at once; surfaces that cannot be restored
             // take none until the losses stop. Either way the screen is shown again afterwards.
             int during = 0, after = 0;
@@ -144,7 +146,7 @@ TEST(FaultInjection, SurfacesLostOnEveryTickForAWhileAreRestoredAndTheSaverPlays
             else
                 EXPECT_GT(during, 0);
             EXPECT_GT(after, 0);
-            EXPECT_EQ(TheDisplayFaults().LiveSurfaces(), 0);
+            EXPECT_EQ(run.Backend().displayFaults.LiveSurfaces(), 0);
         }
     }
 }

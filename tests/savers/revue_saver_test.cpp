@@ -23,9 +23,9 @@ void WriteRevue(const Installation& inst, POINT driftAt) {
 }
 
 void SetDrift(int x, int y) {
-    CAnimClip::s_bDriftChosen = TRUE;
-    CAnimClip::s_nDriftX = x;
-    CAnimClip::s_nDriftY = y;
+    TheDriftVelocity().chosen = TRUE;
+    TheDriftVelocity().x = x;
+    TheDriftVelocity().y = y;
 }
 
 std::vector<std::int64_t> TickTimes(const SaverRun& run) {

@@ -118,9 +118,7 @@ POINT FirstStepAt(const CAnimScene& scene) {
 
 void StartFreshProcess() {
     CSaverWnd::ResetMovementTest();
-    CAnimClip::s_bDriftChosen = FALSE;
-    CAnimClip::s_nDriftX = 0;
-    CAnimClip::s_nDriftY = 0;
+    TheDriftVelocity().Reset();
     SRand(1);
 }
 

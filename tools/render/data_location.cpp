@@ -3,24 +3,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/file.h"
+
 namespace lumi::render {
 
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path installed = exe.parent_path().parent_path() / "share" / "lumidrea" / "dat";
+    const std::string folder = ExecutableFolder();
+    if (!folder.empty()) {
+        const fs::path installed = fs::path(folder).parent_path() / "share" / "lumidrea" / "dat";
         if (fs::is_directory(installed, ec)) return installed.string() + "/";
     }
-#ifdef LUMIDREA_BUILD_DATA_DIR
     if (fs::is_directory(LUMIDREA_BUILD_DATA_DIR, ec)) return LUMIDREA_BUILD_DATA_DIR;
-#endif
-#ifdef LUMIDREA_INSTALL_DATA_DIR
     return LUMIDREA_INSTALL_DATA_DIR;
-#else
-    return "dat/";
-#endif
 }
 
 }  // namespace lumi::render
