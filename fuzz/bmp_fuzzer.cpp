@@ -8,10 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first two bytes choose the road: anything else is the JPEG target's.
     if (size < 2 || data[0] != 'B' || data[1] != 'M') return -1;
     const std::string path = lumi::fuzz::WriteDataFile("input.bmp", data, size);
-    using lumi::fuzz::kPictureHeight, lumi::fuzz::kPictureWidth;
-    static lumi::fuzz::Stage paletted(lumi::PixelFormat::Indexed8(), kPictureWidth, kPictureHeight);
-    static lumi::fuzz::Stage trueColour(lumi::PixelFormat::Xrgb32(), kPictureWidth, kPictureHeight);
-    lumi::fuzz::LoadAndPaint(path, paletted);
-    lumi::fuzz::LoadAndPaint(path, trueColour);
+    lumi::fuzz::LoadAndPaintOnBothScreens(path);
     return 0;
 }

@@ -9,10 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A picture starting with "BM" takes the BMP road: the BMP target's.
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') return -1;
     const std::string path = lumi::fuzz::WriteDataFile("input.jpg", data, size);
-    using lumi::fuzz::kPictureHeight, lumi::fuzz::kPictureWidth;
-    static lumi::fuzz::Stage paletted(lumi::PixelFormat::Indexed8(), kPictureWidth, kPictureHeight);
-    static lumi::fuzz::Stage trueColour(lumi::PixelFormat::Xrgb32(), kPictureWidth, kPictureHeight);
-    lumi::fuzz::LoadAndPaint(path, paletted);
-    lumi::fuzz::LoadAndPaint(path, trueColour);
+    lumi::fuzz::LoadAndPaintOnBothScreens(path);
     return 0;
 }

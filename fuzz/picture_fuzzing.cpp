@@ -23,4 +23,11 @@ void LoadAndPaint(const std::string& path, Stage& stage) {
     }
 }
 
+void LoadAndPaintOnBothScreens(const std::string& path) {
+    static Stage paletted(PixelFormat::Indexed8(), kPictureWidth, kPictureHeight);
+    static Stage trueColour(PixelFormat::Xrgb32(), kPictureWidth, kPictureHeight);
+    LoadAndPaint(path, paletted);
+    LoadAndPaint(path, trueColour);
+}
+
 }  // namespace lumi::fuzz

@@ -12,5 +12,7 @@ inline constexpr int kPictureWidth = 96;
 inline constexpr int kPictureHeight = 64;
 
 void LoadAndPaint(const std::string& path, Stage& stage);
+// The same on an 8-bit and a 32-bit screen: both roads of the loader.
+void LoadAndPaintOnBothScreens(const std::string& path);
 
 }  // namespace lumi::fuzz
