@@ -14,6 +14,11 @@ constexpr StringResource kStrings[] = {
     {IDS_CANNOT_OPEN, "can't open"},
     {IDS_DECODER_CAPTION, "ERR"},
     {IDS_FILE_TOO_LARGE, "ファイルが大きすぎます（1 MiB まで）: "},
+    {IDS_STORE_FAILED, "設定を保存できませんでした。"},
+    {IDS_BUTTON_OK, "OK"},
+    {IDS_BUTTON_CANCEL, "キャンセル"},
+    {IDS_BUTTON_YES, "はい(Y)"},
+    {IDS_BUTTON_NO, "いいえ(N)"},
     {IDS_APP_TITLE, "LUMIDREA"},
 };
 }  // namespace

@@ -17,6 +17,12 @@ enum TextId : int {
     IDS_CANNOT_OPEN = 109,
     IDS_DECODER_CAPTION = 110,
     IDS_FILE_TOO_LARGE = 111,  // followed by the file's path
+    IDS_STORE_FAILED = 112,    // the selection dialog's choice could not be stored
+    // The buttons of a message box where the toolkit does not give them (Windows does).
+    IDS_BUTTON_OK = 113,
+    IDS_BUTTON_CANCEL = 114,
+    IDS_BUTTON_YES = 115,
+    IDS_BUTTON_NO = 116,
     IDS_APP_TITLE = 57344,  // the caption of the framework's message boxes
 };
 

@@ -2,12 +2,9 @@
 
 #include "platform/core/app.h"
 #include "resources/dialogs.h"
+#include "resources/strings.h"
 
 namespace lumi {
-namespace {
-// The choice could not be stored (the settings may not be written).
-constexpr const char* kStoreFailedText = "設定を保存できませんでした。";
-}  // namespace
 
 CSelectSaverDlg::CSelectSaverDlg(CWnd* parent) : CDialog(SelectSaverDialogTemplate(), parent) {}
 
@@ -15,7 +12,7 @@ void CSelectSaverDlg::DoDataExchange(CDataExchange* dx) { DDX_Radio(dx, IDC_SAVE
 
 BOOL CSelectSaverDlg::OnOK() {
     if (!m_store || m_store(m_nSaver)) return TRUE;
-    AfxMessageBox(kStoreFailedText);
+    AfxMessageBox(LoadText(IDS_STORE_FAILED));  // the settings may not be written
     return FALSE;
 }
 

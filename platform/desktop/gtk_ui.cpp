@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/x11_connection.h"
+#include "resources/strings.h"
 
 namespace lumi {
 namespace {
@@ -213,16 +214,16 @@ int GtkUi::MessageBox(const std::string& text, const std::string& caption, UINT 
     int closeAnswer = IDOK;
     switch (type & 0xF) {
         case MB_OKCANCEL:
-            gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", IDOK);
-            gtk_dialog_add_button(GTK_DIALOG(dialog), "キャンセル", IDCANCEL);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), LoadText(IDS_BUTTON_OK), IDOK);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), LoadText(IDS_BUTTON_CANCEL), IDCANCEL);
             closeAnswer = IDCANCEL;
             break;
         case MB_YESNO:
-            gtk_dialog_add_button(GTK_DIALOG(dialog), "はい(Y)", IDYES);
-            gtk_dialog_add_button(GTK_DIALOG(dialog), "いいえ(N)", IDNO);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), LoadText(IDS_BUTTON_YES), IDYES);
+            gtk_dialog_add_button(GTK_DIALOG(dialog), LoadText(IDS_BUTTON_NO), IDNO);
             closeAnswer = IDNO;
             break;
-        default: gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", IDOK); break;
+        default: gtk_dialog_add_button(GTK_DIALOG(dialog), LoadText(IDS_BUTTON_OK), IDOK); break;
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), DefaultAnswer(type));
 
