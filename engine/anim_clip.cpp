@@ -28,30 +28,47 @@ std::int32_t Clamp32(std::int64_t v) {
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+enum class NumberRead { Ok, Missing, OutOfRange };
+
 // One decimal integer as the run time's "%d" reads it: white space, an optional sign, digits.
-bool ReadInt(const std::string& text, std::size_t& at, std::int32_t& out) {
+NumberRead ReadInt(const std::string& text, std::size_t& at, std::int32_t& out) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     const std::size_t first = at;
     std::int64_t v = 0;
+    bool tooLarge = false;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
         v = v * 10 + (text[at++] - '0');
-        if (v > std::int64_t{INT32_MAX} + 1) return false;
+        if (v > std::int64_t{INT32_MAX} + 1) {
+            tooLarge = true;
+            v = std::int64_t{INT32_MAX} + 1;
+        }
     }
-    if (at == first) return false;
+    if (at == first) return NumberRead::Missing;
     v = negative ? -v : v;
-    if (v > INT32_MAX || v < INT32_MIN) return false;
+    if (tooLarge || v > INT32_MAX || v < INT32_MIN) return NumberRead::OutOfRange;
     out = static_cast<std::int32_t>(v);
-    return true;
+    return NumberRead::Ok;
 }
 
-// A step line: five integers first; whatever follows them is ignored.
-bool ParseStepLine(const std::string& line, const POINT* offset, CMotionStep& step) {
+// A step line: five integers first; whatever follows them is ignored. On false, `why` says
+// what is wrong with the line.
+bool ParseStepLine(const std::string& line, const POINT* offset, CMotionStep& step, std::string& why) {
+    static const char* const kNames[5] = {"frame", "x", "y", "fourth", "hold"};
     std::int32_t v[5];
     std::size_t at = 0;
-    for (std::int32_t& n : v)
-        if (!ReadInt(line, at, n)) return false;
+    for (int i = 0; i < 5; ++i) {
+        const NumberRead r = ReadInt(line, at, v[i]);
+        if (r == NumberRead::OutOfRange) {
+            why = std::string("the ") + kNames[i] + " number is out of range (-2147483648 to 2147483647)";
+            return false;
+        }
+        if (r == NumberRead::Missing) {
+            why = "a step line needs five numbers (frame x y value hold), this one has " + std::to_string(i);
+            return false;
+        }
+    }
     step.m_nFrame = v[0];
     step.m_x = Clamp32(std::int64_t{v[1]} + (offset ? offset->x : 0));
     step.m_y = Clamp32(std::int64_t{v[2]} + (offset ? offset->y : 0));
@@ -70,7 +87,7 @@ bool ParseLoopLine(const std::string& line, std::int32_t& count) {
         ++at;
         ++word;
     }
-    return word > 0 && ReadInt(line, at, count);
+    return word > 0 && ReadInt(line, at, count) == NumberRead::Ok;
 }
 
 std::int64_t s_packReadFailAfter = -1;
@@ -107,26 +124,47 @@ void CAnimClip::Clear() {
     m_bFinished = FALSE;
 }
 
+BOOL CAnimClip::Stop(const CStdioFile* file, std::string why) {
+    if (m_pReport) {
+        m_pReport->line = file ? file->GetLineNumber() : 0;
+        m_pReport->why = std::move(why);
+    }
+    return FALSE;
+}
+
+void CAnimClip::NoteStep(const CStdioFile* file) {
+    if (m_pReport) m_pReport->stepLines.push_back(file->GetLineNumber());
+}
+
 BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, const POINT* offset,
                      std::int64_t maxSteps) {
     Clear();
     m_nDepth = depth;
     m_nMaxSteps = std::min(maxSteps, kMaxSteps);
+    if (m_pReport) *m_pReport = ClipLoadReport{};
     if (!file) return FALSE;
+    bool ok = true;
     std::string line;
-    bool ok = ReadNextNonEmptyLine(file, line);
+    if (!ReadNextNonEmptyLine(file, line)) {
+        if (m_pReport) m_pReport->endOfFile = true;
+        ok = false;
+    }
     if (ok) {
         std::string path = dataDir + line;
+        if (m_pReport) m_pReport->packLine = file->GetLineNumber();
         ok = ReadFramePack(path);
+        if (!ok && m_pReport && m_pReport->why.empty()) Stop(file, "the frame pack \"" + path + "\" cannot be opened");
+        if (!ok && m_pReport) m_pReport->line = m_pReport->packLine;
     }
-    if (ok) ok = ReadNextNonEmptyLine(file, line);
+    if (ok && !ReadNextNonEmptyLine(file, line)) ok = Stop(file, "the file ends where the loop line (\"loop = 0\" or \"loop = 1\") is due");
     if (ok) {
+        if (m_pReport) m_pReport->loopLine = file->GetLineNumber();
         if (line == kLoopOn)
             m_bLoop = TRUE;
         else if (line == kLoopOff)
             m_bLoop = FALSE;
         else
-            ok = false;
+            ok = Stop(file, "the loop line must be exactly \"loop = 0\" or \"loop = 1\", not \"" + line + "\"");
     }
     if (ok) ok = ReadSteps(file, offset);
     if (!ok) {
@@ -143,6 +181,7 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
     } else {
         m_bDrift = FALSE;
     }
+    if (m_pReport) m_pReport->packPath = path;
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
@@ -150,9 +189,10 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         file.FailReadsAfter(s_packReadFailAfter);
         s_packReadFailAfter = -1;
     }
-    auto fail = [&file](const char* message) {
+    auto fail = [this, &file](const char* message, const std::string& why) {
         file.Close();
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+        if (m_pReport) m_pReport->why = why;
         return FALSE;
     };
 
@@ -162,26 +202,30 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         char magic[8] = {};
         const UINT got = file.Read(magic, sizeof magic);
         m_strMagic.assign(magic, got);
-        if (m_strMagic != std::string(kFramePackMagic, 8)) return fail(LoadText(IDS_WRONG_FILE_TYPE));
+        if (m_strMagic != std::string(kFramePackMagic, 8))
+            return fail(LoadText(IDS_WRONG_FILE_TYPE), "\"" + path + "\" is not a frame pack (it does not begin with \"SANIMEV1\")");
 
         std::int32_t header[4] = {};
         bool whole = true;
         for (std::int32_t& v : header)
             if (file.Read(&v, 4) != 4) whole = false;
-        if (!whole) return fail(LoadText(IDS_READ_FAILED));
+        if (!whole) return fail(LoadText(IDS_READ_FAILED), "the frame pack \"" + path + "\" ends inside its header");
         m_nFrames = header[0];
         m_nPackInfo = {header[1], header[2], header[3]};
 
         for (std::int32_t n = 0; n < m_nFrames; ++n) {
             std::unique_ptr<CFrameImage> frame(new (std::nothrow) CFrameImage());
-            if (!frame) return fail(LoadText(IDS_NO_MEMORY));
-            if (!frame->ReadFromPack(&file, m_nDepth)) return fail(LoadText(IDS_NO_MEMORY));
+            if (!frame) return fail(LoadText(IDS_NO_MEMORY), "there is not enough memory");
+            std::string why;
+            if (!frame->ReadFromPack(&file, m_nDepth, m_pReport ? &why : nullptr))
+                return fail(LoadText(IDS_NO_MEMORY), "frame " + std::to_string(n + 1) + " of " + std::to_string(m_nFrames) +
+                                                         " in the frame pack \"" + path + "\": " + why);
             m_frames.push_back(std::move(frame));
         }
     } catch (const CFileException&) {
-        return fail(LoadText(IDS_READ_FAILED));
+        return fail(LoadText(IDS_READ_FAILED), "the frame pack \"" + path + "\" could not be read");
     } catch (const std::bad_alloc&) {
-        return fail(LoadText(IDS_NO_MEMORY));
+        return fail(LoadText(IDS_NO_MEMORY), "there is not enough memory");
     }
     file.Close();
     return TRUE;
@@ -202,10 +246,12 @@ BOOL CAnimClip::ReadSteps(CStdioFile* file, const POINT* offset) {
         if (!got || line.empty()) break;
         CMotionStep step;
         // A line that does not begin with five integers fails the clip.
-        if (!ParseStepLine(line, offset, step)) return FALSE;
-        if (m_nSteps >= m_nMaxSteps) return FALSE;
+        std::string why;
+        if (!ParseStepLine(line, offset, step, why)) return Stop(file, why);
+        if (m_nSteps >= m_nMaxSteps) return Stop(file, "more than " + std::to_string(m_nMaxSteps) + " steps");
         m_steps.push_back(step);
         ++m_nSteps;
+        NoteStep(file);
     }
     if (!m_steps.empty()) m_posCurStep = m_nCurStep;
     return TRUE;
@@ -214,22 +260,35 @@ BOOL CAnimClip::ReadSteps(CStdioFile* file, const POINT* offset) {
 BOOL CAnimClip::ReadLoopBlock(CStdioFile* file, const std::string& openingLine, const POINT* offset) {
     // A LOOP line without a count (a stray "LOOPEND" among them) fails the clip.
     std::int32_t count = 0;
-    if (!ParseLoopLine(openingLine, count)) return FALSE;
+    if (!ParseLoopLine(openingLine, count)) {
+        if (openingLine == kLoopEnd) return Stop(file, "\"LOOPEND\" without a LOOP line before it");
+        return Stop(file, "a LOOP line needs a repeat count (\"LOOP 3\")");
+    }
 
     std::vector<CMotionStep> block;
+    std::vector<int> blockLines;
     std::string line;
     while (true) {
-        if (!file->ReadString(line) || line.empty()) return FALSE;
+        if (!file->ReadString(line) || line.empty())
+            return Stop(file, "\"LOOPEND\" is missing: the LOOP block meets an empty line or the end of the file");
         if (line == kLoopEnd) break;
         CMotionStep step;
-        if (!ParseStepLine(line, offset, step)) return FALSE;
+        std::string why;
+        if (!ParseStepLine(line, offset, step, why)) {
+            if (line.compare(0, 4, "LOOP") == 0) return Stop(file, "a LOOP line inside a LOOP block: blocks do not nest");
+            return Stop(file, why);
+        }
         block.push_back(step);
+        if (m_pReport) blockLines.push_back(file->GetLineNumber());
     }
     if (count <= 0 || block.empty()) return TRUE;
     const std::int64_t added = std::int64_t{count} * static_cast<std::int64_t>(block.size());
-    if (m_nSteps + added > m_nMaxSteps) return FALSE;
+    if (m_nSteps + added > m_nMaxSteps) return Stop(file, "the LOOP block makes more than " + std::to_string(m_nMaxSteps) + " steps");
     m_steps.reserve(static_cast<std::size_t>(m_nSteps + added));
-    for (std::int32_t n = 0; n < count; ++n) m_steps.insert(m_steps.end(), block.begin(), block.end());
+    for (std::int32_t n = 0; n < count; ++n) {
+        m_steps.insert(m_steps.end(), block.begin(), block.end());
+        if (m_pReport) m_pReport->stepLines.insert(m_pReport->stepLines.end(), blockLines.begin(), blockLines.end());
+    }
     m_nSteps += static_cast<std::int32_t>(added);
     return TRUE;
 }

@@ -48,6 +48,18 @@ inline constexpr char kFramePackMagic[] = "SANIMEV1";
 // a step line that would pass the bound fails the clip (and the scene's clip list ends there).
 inline constexpr std::int64_t kMaxSteps = std::int64_t{1} << 20;
 
+// Where and why loading a clip section stopped, for tools that explain a data folder to its
+// author: the savers load without one. Lines count from 1 in the motion config file.
+struct ClipLoadReport {
+    bool endOfFile = false;      // no line left where the pack line was due: the list's normal end
+    int line = 0;                // the line the load stopped at, 0 when it loaded
+    std::string why;             // empty when the section loaded
+    int packLine = 0;            // the pack line, once read
+    std::string packPath;        // the frame pack's path without its drift marker
+    int loopLine = 0;            // the loop line, once read
+    std::vector<int> stepLines;  // for each step of the clip, the line it was read from
+};
+
 class CAnimClip {
 public:
     CAnimClip();
@@ -66,6 +78,8 @@ public:
     BOOL ReadSteps(CStdioFile* file, const POINT* offset);
     BOOL ReadLoopBlock(CStdioFile* file, const std::string& openingLine, const POINT* offset);
     void Clear();
+    // While set, loads fill it in (not owned).
+    void SetLoadReport(ClipLoadReport* report) { m_pReport = report; }
 
     // --- playback
     CMotionStep* GetCurrentStep();
@@ -97,6 +111,10 @@ public:
 private:
     std::vector<std::unique_ptr<CFrameImage>> m_frames;
     std::int64_t m_nMaxSteps = kMaxSteps;  // the bound of the load under way
+    ClipLoadReport* m_pReport = nullptr;
+    // Notes where and why the load stopped; returns FALSE.
+    BOOL Stop(const CStdioFile* file, std::string why);
+    void NoteStep(const CStdioFile* file);
     RECT FrameRect(const CMotionStep* step) const;
 };
 

@@ -25,8 +25,7 @@ int s_failingAllocations = 0;
 std::uint64_t s_allocationCount = 0;
 std::int64_t s_liveBlocks = 0;
 
-// Pictures larger than this on either side are refused: their row sizes would not fit an int.
-constexpr std::int32_t kMaxSide = 32767;
+constexpr std::int32_t kMaxSide = kMaxPictureSide;
 
 // Row sizes: w pixels at a depth, rounded up to 4 bytes.
 std::int64_t RowBytesAt(std::int64_t w, int depth) {
@@ -288,10 +287,14 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
 CFrameImage::~CFrameImage() { Clear(); }
 
 
-BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
+BOOL CFrameImage::ReadFromPack(CFile* file, int depth, std::string* why) {
     Clear();
     m_nBitCount = depth;
     if (!file) return FALSE;
+    auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return FALSE;
+    };
 
     std::uint32_t skipped = 0;
     std::uint32_t length = 0;
@@ -300,27 +303,29 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
         file->Read(&length, 4);
     } catch (const CFileException&) {
         AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
+        return refuse("the record could not be read");
     }
 
     BITMAPFILEHEADER fileHeader;
-    if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return FALSE;
-    if (fileHeader.bfType != kBitmapFileType) return FALSE;
+    if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return refuse("the pack ends inside the record");
+    if (fileHeader.bfType != kBitmapFileType) return refuse("the record's image does not begin with \"BM\"");
 
     // Too short for the information header: nothing to read. Longer than what the file still
     // holds: the read would come up short anyway, so no block is made for it.
-    if (length < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return FALSE;
+    if (length < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))
+        return refuse("the record's length is too small for a bitmap header");
     const std::uint64_t imageBytes = length - sizeof(BITMAPFILEHEADER);
     const std::uint64_t position = file->GetPosition();
     const std::uint64_t fileLength = file->GetLength();
-    if (position > fileLength || imageBytes > fileLength - position) return FALSE;
+    if (position > fileLength || imageBytes > fileLength - position)
+        return refuse("the record's length reaches past the end of the pack");
 
     std::uint8_t* block = AllocateImageBlock(static_cast<std::size_t>(imageBytes));
-    if (!block) return FALSE;
+    if (!block) return refuse("there is not enough memory for the record");
     AdoptBlock(block, static_cast<std::size_t>(imageBytes));
     if (file->Read(block, static_cast<UINT>(imageBytes)) != imageBytes) {
         Clear();
-        return FALSE;
+        return refuse("the pack ends inside the record");
     }
     m_pInfo = reinterpret_cast<BITMAPINFOHEADER*>(block);
     m_pColors = reinterpret_cast<RGBQUAD*>(block + sizeof(BITMAPINFOHEADER));
@@ -328,13 +333,13 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth) {
     const DWORD colorCount = GetColorCount();
     if (colorCount > 256) {
         Clear();
-        return FALSE;
+        return refuse("the record's colour table has more than 256 entries");
     }
     m_pBits = reinterpret_cast<std::uint8_t*>(m_pColors + colorCount);
     // Refused unless the header, the colour table and every 8-bit row lie inside the record.
     if (!RowsFit()) {
         Clear();
-        return FALSE;
+        return refuse("the record's picture is not 1 to 32767 pixels a side, or its 8-bit rows do not fit inside it");
     }
     return TRUE;
 }

@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/core/dib_types.h"
 #include "platform/core/types.h"
 
 namespace lumi {
+
+// Pictures larger than this on either side are refused: their row sizes would not fit an int.
+inline constexpr std::int32_t kMaxPictureSide = 32767;
 
 class CBitmap;
 class CFile;
@@ -67,7 +71,8 @@ class CFrameImage : public CSpriteImage {
 public:
     ~CFrameImage() override;
     // Reads one frame record at the file's position; the rows stay 8-bit until converted.
-    BOOL ReadFromPack(CFile* file, int depth);
+    // On FALSE, `why` (when given) says what was wrong with the record.
+    BOOL ReadFromPack(CFile* file, int depth, std::string* why = nullptr);
 };
 
 class CBackgroundImage : public CSpriteImage {

@@ -164,6 +164,7 @@ BOOL CStdioFile::ReadString(std::string& line) {
     }
     if (std::ferror(m_fp)) throw CFileException("read error in " + m_path + ": " + std::strerror(errno));
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (any) ++m_nLine;
     return any ? TRUE : FALSE;
 }
 

@@ -70,6 +70,11 @@ class CStdioFile : public CFile {
 public:
     // One line without its line feed (or carriage return + line feed); FALSE at the end of the file.
     BOOL ReadString(std::string& line);
+    // The number of the line ReadString gave last, counting from 1; 0 before the first.
+    int GetLineNumber() const { return m_nLine; }
+
+private:
+    int m_nLine = 0;
 };
 
 }  // namespace lumi

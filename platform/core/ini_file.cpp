@@ -86,6 +86,18 @@ std::optional<std::string> IniFile::Get(const std::string& section, const std::s
     return std::nullopt;
 }
 
+std::vector<IniFile::ParsedLine> IniFile::ParsedLines() const {
+    std::vector<ParsedLine> out;
+    int number = 1;
+    std::uint32_t counted = 0;
+    for (const Entry& e : m_entries) {
+        for (; counted < e.line.at; ++counted)
+            if (m_text[counted] == '\n') ++number;
+        out.push_back({number, e.isHeader, std::string(View(e.section)), std::string(View(e.key)), std::string(View(e.value))});
+    }
+    return out;
+}
+
 void IniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
     std::string text = m_text;
     const Entry* after = nullptr;  // the last header or key line of the section

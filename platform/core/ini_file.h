@@ -22,6 +22,14 @@ public:
     // The lines as read, each ended by a line feed.
     const std::string& Text() const { return m_text; }
 
+    // A section header or key line as parsed, with its line number (counting from 1).
+    struct ParsedLine {
+        int number = 0;
+        bool isHeader = false;
+        std::string section, key, value;
+    };
+    std::vector<ParsedLine> ParsedLines() const;
+
 private:
     // Where things lie in m_text. Only section headers and key lines are noted: empty lines and
     // comments cost nothing beyond their own bytes.
