@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Soak: every saver for a million ticks (or TICKS) on the simulated screen and clock, in the
-# sanitizer build. A saver passes when the run ends cleanly (exit code 0, no sanitizer report,
+# Soak: every saver for a million ticks (or TICKS) on the simulated screen and clock, in an
+# optimised sanitizer build (build-soak/: RelWithDebInfo with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the Debug one takes hours per saver). A saver passes when the run ends cleanly (exit code 0, no sanitizer report,
 # no leak) and its resident memory stays flat once its first scene cycle is long over: its peak
 # over the second half of the run is no more than 2 MiB above its peak from 10% to 50%. (Peaks,
 # because the savers change between scenes of different sizes; a leak raises the later peak.)
@@ -14,8 +15,9 @@ modes=("$@")
 [ ${#modes[@]} -eq 0 ] && modes=(0 1 2 3 4)
 names=(tile wander revue rose finger)
 
-build=build-asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIDREA_SANITIZE=ON >/dev/null
+build=${SOAK_BUILD:-build-soak}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIDREA_SANITIZE=ON \
+  -DLUMIDREA_TESTS=OFF ${SOAK_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)" --target lumidrea-soak lumidrea_demo_data_folder >/dev/null
 
 # A small quarantine, so the sanitizer's own memory settles quickly and growth means a leak.
