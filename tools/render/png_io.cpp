@@ -8,7 +8,9 @@
 
 namespace lumi::render {
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+namespace {
+bool Write(const std::string& path, int width, int height, const std::uint8_t* pixels, png_uint_32 format, int channels,
+           std::string& error) {
     std::FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -17,10 +19,10 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_stdio(&png, fp, 0, image.rgb.data(), image.width * 3, nullptr);
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = format;
+    const int ok = png_image_write_to_stdio(&png, fp, 0, pixels, width * channels, nullptr);
     const bool closed = std::fclose(fp) == 0;
     if (!ok || !closed) {
         error = "cannot write " + path + ": " + (ok ? std::string(std::strerror(errno)) : std::string(png.message));
@@ -30,7 +32,8 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     return true;
 }
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
+bool Read(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& pixels, png_uint_32 format,
+          std::string& error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -38,17 +41,40 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
         error = "cannot read " + path + ": " + png.message;
         return false;
     }
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    if (std::uint64_t{png.width} * png.height > kMaxPngPixels) {
+        error = "cannot read " + path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels is too large";
+        png_image_free(&png);
+        return false;
+    }
+    png.format = format;
+    width = static_cast<int>(png.width);
+    height = static_cast<int>(png.height);
+    pixels.assign(PNG_IMAGE_SIZE(png), 0);
     png_color black{0, 0, 0};
-    if (!png_image_finish_read(&png, &black, image.rgb.data(), 0, nullptr)) {
+    if (!png_image_finish_read(&png, &black, pixels.data(), 0, nullptr)) {
         error = "cannot read " + path + ": " + png.message;
         png_image_free(&png);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+    return Write(path, image.width, image.height, image.rgb.data(), PNG_FORMAT_RGB, 3, error);
+}
+
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
+    return Read(path, image.width, image.height, image.rgb, PNG_FORMAT_RGB, error);
+}
+
+bool WritePngRgba(const std::string& path, const RgbaImage& image, std::string& error) {
+    return Write(path, image.width, image.height, image.rgba.data(), PNG_FORMAT_RGBA, 4, error);
+}
+
+bool ReadPngRgba(const std::string& path, RgbaImage& image, std::string& error) {
+    return Read(path, image.width, image.height, image.rgba, PNG_FORMAT_RGBA, error);
 }
 
 }  // namespace lumi::render
