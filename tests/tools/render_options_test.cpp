@@ -52,6 +52,17 @@ TEST(RenderOptions, ValuesAfterAnEqualsSign) {
     EXPECT_EQ(p.options->ms, 0);
 }
 
+TEST(RenderOptions, SceneWithoutAMode) {
+    const auto p = ParseRenderOptions({"--scene", "my.cfg", "--background=#1A2b3C"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->scene, "my.cfg");
+    EXPECT_EQ(p.options->background, 0x1A2B3Cu);
+    EXPECT_EQ(p.options->mode, -1);
+    const auto plain = ParseRenderOptions({"--scene", "my.cfg"});
+    ASSERT_TRUE(plain.options) << plain.error;
+    EXPECT_FALSE(plain.options->background);
+}
+
 TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
     struct Case {
         std::vector<std::string> args;
@@ -79,6 +90,11 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
         {{"--mode", "1", "--speed", "2"}, "unknown option"},
         {{"--mode", "1", "extra"}, "stray argument"},
         {{"--mode", "1", "--out", ""}, "empty file name"},
+        {{"--mode", "3", "--scene", "a.cfg"}, "mode and scene together"},
+        {{"--mode", "3", "--background", "102030"}, "background without scene"},
+        {{"--scene", "a.cfg", "--background", "10203"}, "background of five digits"},
+        {{"--scene", "a.cfg", "--background", "red"}, "background not a colour"},
+        {{"--scene", ""}, "empty scene name"},
     };
     for (const Case& c : cases) {
         const auto p = ParseRenderOptions(c.args);
@@ -89,7 +105,7 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
 
 TEST(RenderOptions, UsageNamesEveryOption) {
     const std::string usage = RenderUsage();
-    for (const char* option : {"--mode", "--data", "--size", "--depth", "--format", "--time", "--ms", "--desktop", "--out",
+    for (const char* option : {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--time", "--ms", "--desktop", "--out",
                                "--frames", "--every", "--gif", "--log"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

@@ -38,10 +38,16 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
 
 std::string RenderUsage() {
     return "usage: lumidrea-render --mode N [options]\n"
-           "Runs one saver mode of LUMIDREA on a simulated screen and writes what it showed.\n"
+           "       lumidrea-render --scene FILE.cfg [--background RRGGBB] [options]\n"
+           "Runs one saver mode of LUMIDREA, or plays one scene, on a simulated screen and writes\n"
+           "what it showed.\n"
            "\n"
-           "  --mode N           saver mode: 0 tile, 1 wandering, 2 revue, 3 rose, 4 finger (required)\n"
-           "  --data DIR         the data folder itself (default: the built or installed demo data)\n"
+           "  --mode N           saver mode: 0 tile, 1 wandering, 2 revue, 3 rose, 4 finger\n"
+           "  --scene FILE       one motion config file, started again whenever it has played to its\n"
+           "                     end, on a 640x480 stage centred on the screen, a frame every 30 ms\n"
+           "  --background C     with --scene: the background colour RRGGBB (default: the desktop)\n"
+           "  --data DIR         the data folder itself (default: the --scene file's folder, else\n"
+           "                     the built or installed demo data)\n"
            "  --size WxH         screen size in pixels (default 640x480)\n"
            "  --depth D          display depth 8, 16, 24 or 32 (default 32)\n"
            "  --format F         layout of a 16-bit display: 565 or 555 (default 565)\n"
@@ -85,7 +91,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        static const char* const kKnown[] = {"--mode", "--data", "--size", "--depth", "--format", "--time", "--ms",
+        static const char* const kKnown[] = {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--time", "--ms",
                                              "--desktop", "--out", "--frames", "--gif", "--every", "--log"};
         bool known = false;
         for (const char* k : kKnown) known = known || name == k;
@@ -101,6 +107,14 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             if (!n || *n < 0 || *n > 4) return fail("--mode must be 0, 1, 2, 3 or 4, not '" + v + "'");
             o.mode = static_cast<int>(*n);
             haveMode = true;
+        } else if (name == "--scene") {
+            if (v.empty()) return fail("--scene needs a file name");
+            o.scene = v;
+        } else if (name == "--background") {
+            std::string hex = !v.empty() && v[0] == '#' ? v.substr(1) : v;
+            if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return fail("--background must be a colour RRGGBB, not '" + v + "'");
+            o.background = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
         } else if (name == "--data") {
             if (v.empty()) return fail("--data needs a folder");
             o.dataDir = v;
@@ -145,7 +159,9 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         result.options = o;
         return result;
     }
-    if (!haveMode) return fail("--mode is required");
+    if (haveMode && !o.scene.empty()) return fail("--mode and --scene do not go together");
+    if (!haveMode && o.scene.empty()) return fail("--mode or --scene is required");
+    if (o.background && o.scene.empty()) return fail("--background needs --scene");
     const bool snapshots = !o.framesDir.empty() || !o.gif.empty();
     if (snapshots && !haveEvery) return fail("--frames and --gif need --every MS");
     if (haveEvery && !snapshots) return fail("--every needs --frames or --gif");

@@ -9,7 +9,9 @@
 namespace lumi::render {
 
 struct RenderOptions {
-    int mode = -1;                 // --mode, 0..4 (required)
+    int mode = -1;                 // --mode, 0..4 (required unless --scene)
+    std::string scene;             // --scene FILE.cfg: that scene alone, looping
+    std::optional<std::uint32_t> background;  // --background RRGGBB (0xRRGGBB) with --scene
     std::string dataDir;           // --data; empty: the built or installed demo data
     int width = 640;               // --size WxH
     int height = 480;

@@ -20,6 +20,7 @@
 #include "tools/render/event_log.h"
 #include "tools/render/gif_writer.h"
 #include "tools/render/png_io.h"
+#include "tools/render/scene_preview.h"
 
 namespace lumi::render {
 namespace {
@@ -85,8 +86,16 @@ private:
 
 int RunRender(const RenderOptions& o, std::ostream& err) {
     namespace fs = std::filesystem;
-    const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     std::error_code ec;
+    if (!o.scene.empty()) {
+        // A scene's frame packs are named relative to the data folder: by default its own folder.
+        if (!fs::is_regular_file(o.scene, ec)) {
+            err << "lumidrea-render: --scene: cannot open " << o.scene << "\n";
+            return kStatusBadOptions;
+        }
+        if (o.dataDir.empty()) dataDir = fs::absolute(o.scene, ec).parent_path().string() + "/";
+    }
     if (!fs::is_directory(dataDir, ec))
         err << "lumidrea-render: warning: the data folder " << dataDir << " does not exist\n";
 
@@ -117,7 +126,7 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     if (!o.log.empty()) bo.recordLimit = SIZE_MAX;
     HeadlessBackend backend(bo);
     backend.Install();
-    backend.MemorySettings().WriteInt("SaverNum", o.mode);
+    backend.MemorySettings().WriteInt("SaverNum", o.scene.empty() ? o.mode : 0);
     backend.RunUntil(o.ms);
     ShowDesktop(backend.Screen(), desktop);
 
@@ -169,7 +178,10 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     if (isatty(STDERR_FILENO) && o.ms >= 2000)
         backend.Every(std::max<std::int64_t>(10, o.ms / 200), [&](std::int64_t t) { progress.Show(t); });
 
-    CSaverApp app(SaverModes());
+    std::optional<COLORREF> background;
+    if (o.background) background = RGB(static_cast<std::uint8_t>(*o.background >> 16), static_cast<std::uint8_t>(*o.background >> 8),
+                                        static_cast<std::uint8_t>(*o.background));
+    CSaverApp app(o.scene.empty() ? SaverModes() : ScenePreviewModes(fs::absolute(o.scene, ec).string(), background));
     app.OverrideDataDir(dataDir);
     const int code = backend.RunProgram([&] { return app.Run({"lumidrea", "/s"}); });
     progress.Done();
