@@ -1,6 +1,6 @@
 #include "engine/index_convert.h"
 
-#include "engine/cpu_features.h"
+#include "platform/core/cpu_features.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "engine/key_runs.h"
 
-#include "engine/cpu_features.h"
+#include "platform/core/cpu_features.h"
 
 #include <algorithm>
 #include <cstring>

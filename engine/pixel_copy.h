@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/cpu_features.h"
+#include "platform/core/cpu_features.h"
 
 namespace lumi {
 

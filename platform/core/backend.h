@@ -8,6 +8,7 @@
 
 #include "resources/dialog_template.h"
 #include "platform/core/pixels.h"
+#include "platform/core/scaled_screen.h"
 #include "platform/core/types.h"
 
 namespace lumi {
@@ -38,6 +39,14 @@ public:
     // Changes whenever Screen() was made again or lost its picture (a window surface that the
     // toolkit dropped): a display layer that saw another value treats its primary surface as lost.
     virtual std::uint64_t ScreenGeneration() { return 0; }
+
+    // --- the stage (ScaledScreen): the screen the program draws on, when it is not the physical one
+    // The physical screen's size; ScreenSize() and Screen() are the stage's once one is set.
+    virtual SIZE PhysicalScreenSize() { return ScreenSize(); }
+    // False when this backend shows no stage: the program then draws on the physical screen.
+    virtual bool SetStage(const StagePlan&) { return false; }
+    // The colour of the physical pixels around the stage's picture.
+    virtual void SetStageMargin(Rgb) {}
 
     // --- windows, messages and timers (see WindowManager for the shared behaviour)
     virtual class WindowManager& Windows() = 0;

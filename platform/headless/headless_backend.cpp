@@ -41,7 +41,16 @@ void HeadlessBackend::Install() {
     }
 }
 
-SIZE HeadlessBackend::ScreenSize() { return SIZE{m_options.width, m_options.height}; }
+SIZE HeadlessBackend::ScreenSize() { return m_stage.Active() ? m_stage.LogicalSize() : PhysicalScreenSize(); }
+
+PixelBuffer& HeadlessBackend::Screen() { return m_stage.Active() ? m_stage.Logical(m_screen) : m_screen; }
+
+bool HeadlessBackend::SetStage(const StagePlan& plan) {
+    m_stage.Set(plan, PhysicalScreenSize());
+    return true;
+}
+
+void HeadlessBackend::SetStageMargin(Rgb colour) { m_stage.SetMargin(colour); }
 
 namespace {
 // Drops the older half of a record list that has reached twice the limit.
@@ -53,6 +62,8 @@ void KeepTail(std::vector<Record>& records, std::size_t limit) {
 }  // namespace
 
 void HeadlessBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
+    // The records keep the program's own view: areas of the screen it draws on.
+    if (m_stage.Active()) m_stage.Present(m_screen, area);
     KeepTail(m_updates, m_options.recordLimit);
     m_updates.push_back({m_now, area ? std::optional<RECT>(*area) : std::nullopt, kind});
     ++m_updateCount;
@@ -61,7 +72,8 @@ void HeadlessBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
 void HeadlessBackend::Erase(const RECT& r, Background bg) {
     if (bg == Background::None) return;
     const Rgb colour = bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
-    m_screen.Fill(r.left, r.top, r.right, r.bottom, m_screen.MapRgb(colour));
+    PixelBuffer& screen = Screen();
+    screen.Fill(r.left, r.top, r.right, r.bottom, screen.MapRgb(colour));
     ScreenUpdated(&r, ScreenUpdate::Paint);
 }
 

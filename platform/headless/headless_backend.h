@@ -80,7 +80,7 @@ public:
     // Moments at which the simulated clock moved on to a due timer: the ticks of a run.
     std::uint64_t TimerSteps() const { return m_timerSteps; }
     void ClearRecords();
-    // The screen as 8-bit RGB, rows top first.
+    // The physical screen as 8-bit RGB, rows top first.
     std::vector<std::uint8_t> ScreenRgb() const;
     // A window made by a host program (the preview's parent), in screen coordinates.
     HWND MakeHostWindow(RECT rect);
@@ -98,8 +98,14 @@ public:
 
     // --- Backend
     SIZE ScreenSize() override;
-    PixelBuffer& Screen() override { return m_screen; }
+    PixelBuffer& Screen() override;
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    SIZE PhysicalScreenSize() override { return SIZE{m_options.width, m_options.height}; }
+    bool SetStage(const StagePlan& plan) override;
+    void SetStageMargin(Rgb colour) override;
+    // The physical screen's pixels (Screen() is the stage's while one is set).
+    const PixelBuffer& PhysicalScreen() const { return m_screen; }
+    const ScaledScreen& Stage() const { return m_stage; }
     bool DisplayAvailable() override { return m_options.displayAvailable; }
     WindowManager& Windows() override { return m_windows; }
     int RunMessageLoop() override;
@@ -131,6 +137,7 @@ private:
 
     Options m_options;
     PixelBuffer m_screen;
+    ScaledScreen m_stage;
     std::int64_t m_now = 0;
     WindowManager m_windows;
     std::vector<Scripted> m_script;

@@ -8,6 +8,7 @@
 
 namespace lumi {
 
+bool ProcessorHasSsse3();
 bool ProcessorHasAvx2();
 bool ProcessorHasAvx512();      // AVX-512 F, BW and VL
 bool ProcessorHasAvx512Vbmi();  // AVX-512 F, BW and VBMI (byte permutes)

@@ -1,6 +1,15 @@
-#include "engine/cpu_features.h"
+#include "platform/core/cpu_features.h"
 
 namespace lumi {
+
+bool ProcessorHasSsse3() {
+#ifdef LUMI_X86
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+#else
+    return false;
+#endif
+}
 
 bool ProcessorHasAvx2() {
 #ifdef LUMI_X86

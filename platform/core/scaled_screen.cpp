@@ -1,0 +1,97 @@
+#include "platform/core/scaled_screen.h"
+
+#include <algorithm>
+
+#include "platform/core/rect.h"
+
+namespace lumi {
+
+void ScaledScreen::Set(const StagePlan& plan, SIZE physical) {
+    const bool same = plan.factor == 1 && plan.logical == physical;
+    if (same || plan.logical.cx <= 0 || plan.logical.cy <= 0 || plan.factor < 0 || plan.factor > kMaxMagnification) {
+        Clear();
+        return;
+    }
+    m_active = true;
+    m_plan = plan;
+    m_logical = PixelBuffer();
+    Place(physical);
+}
+
+void ScaledScreen::Clear() {
+    m_active = false;
+    m_plan = StagePlan{};
+    m_logical = PixelBuffer();
+    m_picture = RECT{};
+}
+
+void ScaledScreen::Place(SIZE physical) {
+    m_physical = physical;
+    const SIZE l = m_plan.logical;
+    SIZE shown{};
+    if (m_plan.reduce()) {
+        // The largest rectangle of the stage's aspect that fits, at least one pixel each way.
+        const std::int64_t byWidth = static_cast<std::int64_t>(physical.cx) * l.cy;  // compare cx/lx with cy/ly
+        const std::int64_t byHeight = static_cast<std::int64_t>(physical.cy) * l.cx;
+        if (byWidth <= byHeight)
+            shown = SIZE{physical.cx, static_cast<std::int32_t>((byWidth + l.cx / 2) / l.cx)};
+        else
+            shown = SIZE{static_cast<std::int32_t>((byHeight + l.cy / 2) / l.cy), physical.cy};
+        shown.cx = std::clamp(shown.cx, 1, std::max(physical.cx, 1));
+        shown.cy = std::clamp(shown.cy, 1, std::max(physical.cy, 1));
+    } else {
+        shown = SIZE{l.cx * m_plan.factor, l.cy * m_plan.factor};
+    }
+    const int left = (physical.cx - shown.cx) / 2;
+    const int top = (physical.cy - shown.cy) / 2;
+    m_picture = RECT{left, top, left + shown.cx, top + shown.cy};
+    m_marginsDue = true;
+}
+
+void ScaledScreen::PhysicalResized(SIZE physical) {
+    if (m_active && !(physical == m_physical)) Place(physical);
+}
+
+void ScaledScreen::SetMargin(Rgb colour) {
+    if (!(colour == m_margin)) m_marginsDue = true;
+    m_margin = colour;
+}
+
+PixelBuffer& ScaledScreen::Logical(const PixelBuffer& physical) {
+    if (m_logical.Empty() || !(m_logical.Format() == physical.Format())) {
+        m_logical = PixelBuffer(m_plan.logical.cx, m_plan.logical.cy, physical.Format());
+        if (physical.Format().bits == 8) m_logical.Palette() = physical.Palette();
+        m_marginsDue = true;
+    }
+    return m_logical;
+}
+
+RECT ScaledScreen::Present(PixelBuffer& physical, const RECT* area) {
+    RECT changed{};
+    if (!m_active || physical.Empty()) return changed;
+    PixelBuffer& logical = Logical(physical);
+    // One palette for both at 8 bits: the program realises its colours on the logical screen.
+    if (physical.Format().bits == 8 && physical.Palette() != logical.Palette()) {
+        physical.Palette() = logical.Palette();
+        area = nullptr;
+        m_marginsDue = true;
+    }
+    const RECT all{0, 0, logical.Width(), logical.Height()};
+    const RECT from = area ? *area : all;
+    changed = m_plan.reduce() ? ReduceArea(logical, from, physical, m_picture)
+                              : MagnifyArea(logical, from, physical, POINT{m_picture.left, m_picture.top}, m_plan.factor);
+    if (m_marginsDue) {
+        const std::uint32_t value = physical.MapRgb(m_margin);
+        const RECT p = m_picture;
+        const int w = physical.Width(), h = physical.Height();
+        physical.Fill(0, 0, w, p.top, value);
+        physical.Fill(0, p.bottom, w, h, value);
+        physical.Fill(0, p.top, p.left, p.bottom, value);
+        physical.Fill(p.right, p.top, w, p.bottom, value);
+        m_marginsDue = false;
+        changed = RECT{0, 0, w, h};
+    }
+    return changed;
+}
+
+}  // namespace lumi
