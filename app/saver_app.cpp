@@ -4,7 +4,9 @@
 
 #include "app/ui/preview_wnd.h"
 #include "app/ui/select_saver_dlg.h"
+#include "platform/core/backend.h"
 #include "platform/core/wnd.h"
+#include "savers/saver_stage.h"
 
 namespace lumi {
 namespace {
@@ -81,6 +83,10 @@ BOOL CSaverApp::InitInstance() {
             if (static_cast<std::size_t>(d.mode) >= m_savers.size()) return FALSE;
             std::string dataDir;
             GetDataDir(dataDir);
+            // The saver draws on its stage; the backend shows it on the physical screen.
+            Backend& platform = ThePlatform();
+            platform.SetStage(StageForMode(d.mode, ReadScale(), platform.PhysicalScreenSize()));
+            platform.SetStageMargin(Rgb{0, 0, 0});
             CWnd* saver = m_savers[static_cast<std::size_t>(d.mode)](dataDir);
             if (!saver) return FALSE;
             m_pMainWnd = saver;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     int ReadSaverNum();
     int ReadDemoSaverNum();
     void ReadAppDir(std::string& dir);
+    // The stored `Scale`: nothing when absent or unreadable (see StageForMode for its meaning).
+    std::optional<std::int32_t> ReadScale();
     // The folder that data file names are appended to (with its trailing separator); empty
     // when no installation folder is stored.
     void GetDataDir(std::string& dir);

@@ -18,6 +18,8 @@ int CSaverApp::ReadSaverNum() { return ThePlatform().Settings().ReadInt("SaverNu
 
 int CSaverApp::ReadDemoSaverNum() { return ThePlatform().Settings().ReadInt("DemoSaverNum").value_or(-1); }
 
+std::optional<std::int32_t> CSaverApp::ReadScale() { return ThePlatform().Settings().ReadInt("Scale"); }
+
 void CSaverApp::ReadAppDir(std::string& dir) {
     const auto stored = ThePlatform().Settings().ReadString("AppDir");
     if (!stored) {

@@ -1,5 +1,6 @@
 #include "savers/anim_saver_wnd.h"
 
+#include "platform/core/backend.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
 #include "savers/saver_timer.h"
@@ -43,6 +44,9 @@ void CAnimSaverWnd::SetSolidBackground(COLORREF colour) {
         }
     }
     if (!set) Fail();
+    // A magnified stage's margins continue its background.
+    ThePlatform().SetStageMargin(Rgb{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                     static_cast<std::uint8_t>(colour >> 16)});
 }
 
 void CAnimSaverWnd::SetScreenCopyBackground() {

@@ -132,6 +132,8 @@ SaverRun::SaverRun(int mode, const Installation& installation, int width, int he
     m_backend->Install();
     m_backend->MemorySettings().WriteInt("SaverNum", mode);
     m_backend->MemorySettings().SetString("AppDir", installation.Root());
+    // The savers' own geometry on a screen of this size; the scaled stage has tests of its own.
+    m_backend->MemorySettings().WriteInt("Scale", 1);
     m_app = std::make_unique<CSaverApp>(SaverModes());
 }
 
