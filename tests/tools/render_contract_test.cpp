@@ -276,3 +276,34 @@ TEST(RenderContract, DataFolderWithOrWithoutSeparatorAndRepeatable) {
 
 }  // namespace
 }  // namespace lumi::tooltest
+
+namespace lumi::tooltest {
+namespace {
+
+// --scale auto shows what a user's screen shows: at 1280 x 960 each pixel of the 640 x 480 run
+// doubled. Without --scale a big screen is the stage itself, as --scale 1 gives.
+TEST(RenderContract, ScaleAutoDoublesTheStageAndTheDefaultIsScaleOne) {
+    TempDir dir;
+    const std::string data = LUMIDREA_BUILD_DATA_DIR;
+    const auto run = [&](std::vector<std::string> extra, const std::string& out) {
+        std::vector<std::string> args{"--mode", "3", "--data", data, "--time", "5", "--ms", "2500", "--out", dir / out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = RunRender(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    run({}, "stage.png");
+    run({"--size", "1280x960", "--scale", "auto"}, "auto.png");
+    run({"--size", "1280x960"}, "default.png");
+    run({"--size", "1280x960", "--scale", "1"}, "one.png");
+    const RgbImage stage = LoadPng(dir / "stage.png");
+    const RgbImage scaled = LoadPng(dir / "auto.png");
+    ASSERT_EQ(scaled.width, 1280);
+    ASSERT_EQ(scaled.height, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) ASSERT_EQ(PixelAt(scaled, x, y), PixelAt(stage, x / 2, y / 2)) << x << "," << y;
+    EXPECT_EQ(ReadFileText(dir / "default.png"), ReadFileText(dir / "one.png"));
+    EXPECT_NE(ReadFileText(dir / "default.png"), ReadFileText(dir / "auto.png"));
+}
+
+}  // namespace
+}  // namespace lumi::tooltest

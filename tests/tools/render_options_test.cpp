@@ -15,6 +15,7 @@ TEST(RenderOptions, DefaultsWithOnlyTheMode) {
     EXPECT_EQ(o.height, 480);
     EXPECT_EQ(o.depth, 32);
     EXPECT_FALSE(o.format555);
+    EXPECT_EQ(o.scale, 1);
     EXPECT_FALSE(o.time.has_value());
     EXPECT_EQ(o.ms, 10000);
     EXPECT_TRUE(o.dataDir.empty());
@@ -50,6 +51,18 @@ TEST(RenderOptions, ValuesAfterAnEqualsSign) {
     EXPECT_EQ(p.options->width, 320);
     EXPECT_EQ(p.options->height, 200);
     EXPECT_EQ(p.options->ms, 0);
+}
+
+TEST(RenderOptions, ScaleIsAWholeFactorOrAuto) {
+    const struct {
+        const char* value;
+        int scale;
+    } cases[] = {{"1", 1}, {"4", 4}, {"8", 8}, {"auto", 0}};
+    for (const auto& c : cases) {
+        const auto p = ParseRenderOptions({"--mode", "3", "--scale", c.value});
+        ASSERT_TRUE(p.options) << p.error;
+        EXPECT_EQ(p.options->scale, c.scale) << c.value;
+    }
 }
 
 TEST(RenderOptions, SceneWithoutAMode) {
@@ -95,6 +108,9 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
         {{"--scene", "a.cfg", "--background", "10203"}, "background of five digits"},
         {{"--scene", "a.cfg", "--background", "red"}, "background not a colour"},
         {{"--scene", ""}, "empty scene name"},
+        {{"--mode", "3", "--scale", "0"}, "scale of zero"},
+        {{"--mode", "3", "--scale", "9"}, "scale above 8"},
+        {{"--mode", "3", "--scale", "Auto"}, "scale neither a number nor auto"},
     };
     for (const Case& c : cases) {
         const auto p = ParseRenderOptions(c.args);
@@ -105,8 +121,8 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
 
 TEST(RenderOptions, UsageNamesEveryOption) {
     const std::string usage = RenderUsage();
-    for (const char* option : {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--time", "--ms", "--desktop", "--out",
-                               "--frames", "--every", "--gif", "--log"})
+    for (const char* option : {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--scale", "--time", "--ms",
+                               "--desktop", "--out", "--frames", "--every", "--gif", "--log"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

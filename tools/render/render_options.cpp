@@ -51,6 +51,9 @@ std::string RenderUsage() {
            "  --size WxH         screen size in pixels (default 640x480)\n"
            "  --depth D          display depth 8, 16, 24 or 32 (default 32)\n"
            "  --format F         layout of a 16-bit display: 565 or 555 (default 565)\n"
+           "  --scale N|auto     the stage magnified N times (1 to 8) on the screen, or as the\n"
+           "                     program chooses for the screen's size (default 1: the screen is\n"
+           "                     the stage)\n"
            "  --time T           calendar time in whole seconds the program reads (default: now)\n"
            "  --ms M             simulated milliseconds to run (default 10000)\n"
            "  --desktop FILE     PNG the screen shows before the saver starts, at top-left\n"
@@ -91,7 +94,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
-        static const char* const kKnown[] = {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--time", "--ms",
+        static const char* const kKnown[] = {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--scale", "--time", "--ms",
                                              "--desktop", "--out", "--frames", "--gif", "--every", "--log"};
         bool known = false;
         for (const char* k : kKnown) known = known || name == k;
@@ -132,6 +135,11 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             if (v == "565") o.format555 = false;
             else if (v == "555") o.format555 = true;
             else return fail("--format must be 565 or 555, not '" + v + "'");
+        } else if (name == "--scale") {
+            const auto n = ParseWhole(v);
+            if (v == "auto") o.scale = 0;
+            else if (n && *n >= 1 && *n <= 8) o.scale = static_cast<int>(*n);
+            else return fail("--scale must be a whole number from 1 to 8 or auto, not '" + v + "'");
         } else if (name == "--time") {
             const auto t = ParseWhole(v);
             if (!t || *t < 0) return fail("--time must be whole seconds, 0 or more, not '" + v + "'");

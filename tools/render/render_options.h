@@ -18,6 +18,7 @@ struct RenderOptions {
     int depth = 32;                // --depth 8, 16, 24 or 32
     bool format555 = false;        // --format 555 (else 565); matters at depth 16 only
     std::optional<std::int64_t> time;  // --time; none: the real time
+    int scale = 1;                 // --scale 1..8, or 0 for auto (what a user's screen shows)
     std::int64_t ms = 10000;       // --ms
     std::string desktop;           // --desktop PNG
     std::string out;               // --out PNG

@@ -127,6 +127,7 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
     HeadlessBackend backend(bo);
     backend.Install();
     backend.MemorySettings().WriteInt("SaverNum", o.scene.empty() ? o.mode : 0);
+    if (o.scale >= 1) backend.MemorySettings().WriteInt("Scale", o.scale);  // else absent: automatic
     backend.RunUntil(o.ms);
     ShowDesktop(backend.Screen(), desktop);
 
