@@ -1,11 +1,16 @@
 #include "platform/core/window_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/rect.h"
 #include "platform/core/wnd.h"
 
 namespace lumi {
+namespace {
+// The due time of a timer the window system runs: never due here, the system says when.
+constexpr std::int64_t kSystemsTimer = INT64_MAX;
+}  // namespace
 
 struct WindowManager::Window {
     HWND handle = kNoWindow;
@@ -94,8 +99,7 @@ bool WindowManager::Destroy(HWND h) {
         if (Window* c = Find(child); c && c->parent == h) Destroy(child);
     Send(h, msg::NcDestroy);
     CWnd* object = w->object;
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
-                   m_timers.end());
+    DropTimersOf(h);
     m_windows.erase(h);
     if (object) {
         object->m_hWnd = kNoWindow;
@@ -108,8 +112,7 @@ bool WindowManager::Destroy(HWND h) {
 bool WindowManager::IsWindow(HWND h) const { return Find(h) != nullptr; }
 
 void WindowManager::Forget(HWND h) {
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
-                   m_timers.end());
+    DropTimersOf(h);
     m_windows.erase(h);
 }
 
@@ -198,9 +201,21 @@ void WindowManager::PaintOne(Window& w) {
     if (Window* still = Find(h)) still->invalid = false;
 }
 
+void WindowManager::DropTimersOf(HWND h) {
+    for (const Timer& t : m_timers)
+        if (t.hwnd == h && SystemRunsTimers()) m_system.stop(h, t.id);
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
+                   m_timers.end());
+}
+
 UINT_PTR WindowManager::SetTimer(HWND h, UINT_PTR id, UINT periodMs) {
     if (!Find(h)) return 0;
     KillTimer(h, id);
+    if (SystemRunsTimers()) {
+        if (!m_system.start(h, id, std::max<UINT>(periodMs, 1))) return 0;
+        m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), kSystemsTimer, m_timerOrder++});
+        return id;
+    }
     m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), m_clock() + std::max<UINT>(periodMs, 1), m_timerOrder++});
     return id;
 }
@@ -209,13 +224,22 @@ bool WindowManager::KillTimer(HWND h, UINT_PTR id) {
     auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == h && t.id == id; });
     if (it == m_timers.end()) return false;
     m_timers.erase(it);
+    if (SystemRunsTimers()) m_system.stop(h, id);
+    return true;
+}
+
+bool WindowManager::FireTimer(HWND h, UINT_PTR id) {
+    const bool running =
+        std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == h && t.id == id; });
+    if (!running) return false;
+    Send(h, msg::Timer, id);
     return true;
 }
 
 std::optional<std::int64_t> WindowManager::NextTimerDue() const {
     std::optional<std::int64_t> due;
     for (const Timer& t : m_timers)
-        if (!due || t.due < *due) due = t.due;
+        if (t.due != kSystemsTimer && (!due || t.due < *due)) due = t.due;
     return due;
 }
 
@@ -238,7 +262,9 @@ bool WindowManager::DispatchOne() {
     const std::int64_t now = m_clock();
     Timer* next = nullptr;
     for (Timer& t : m_timers)
-        if (t.due <= now && (!next || t.due < next->due || (t.due == next->due && t.order < next->order))) next = &t;
+        if (t.due != kSystemsTimer && t.due <= now &&
+            (!next || t.due < next->due || (t.due == next->due && t.order < next->order)))
+            next = &t;
     if (!next) return false;
     const HWND h = next->hwnd;
     const UINT_PTR id = next->id;

@@ -80,7 +80,18 @@ public:
     // --- timers: a timer set at s with period p is due at s+p, s+2p, ...; setting it again restarts it.
     UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT periodMs);
     bool KillTimer(HWND h, UINT_PTR id);
-    std::optional<std::int64_t> NextTimerDue() const;
+    std::optional<std::int64_t> NextTimerDue() const;  // of the timers the manager runs itself
+
+    // A window system with timers of its own (Win32's SetTimer) runs them instead: the manager
+    // keeps which timers exist, `start` and `stop` set and kill the system's, and the backend
+    // calls FireTimer when one goes off. `start` returning false makes SetTimer fail.
+    struct SystemTimers {
+        std::function<bool(HWND, UINT_PTR id, UINT periodMs)> start;
+        std::function<void(HWND, UINT_PTR id)> stop;
+    };
+    void UseSystemTimers(SystemTimers timers) { m_system = std::move(timers); }
+    // Sends msg::Timer for a timer that still runs; false (nothing sent) for one killed meanwhile.
+    bool FireTimer(HWND h, UINT_PTR id);
 
     // Handles one thing that is ready now: a posted message, else a paint, else a due timer.
     // Returns false when nothing was ready (or the quit message was taken).
@@ -116,12 +127,15 @@ private:
     Window* Find(HWND h) const;
     HWND NewHandle();
     void PaintOne(Window& w);
+    void DropTimersOf(HWND h);
+    bool SystemRunsTimers() const { return static_cast<bool>(m_system.start); }
 
     Clock m_clock;
     std::map<HWND, std::unique_ptr<Window>> m_windows;
     std::map<HWND, std::unique_ptr<CWnd>> m_foreignWrappers;
     std::deque<Posted> m_posted;
     std::vector<Timer> m_timers;
+    SystemTimers m_system;
     std::optional<int> m_quit;
     HWND m_nextHandle = 0x10;
     std::uint64_t m_timerOrder = 0;

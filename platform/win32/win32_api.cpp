@@ -207,18 +207,42 @@ void ScreenBitmap::Paint(Handle window) {
 
 // ---------------------------------------------------------------- the message loop
 
-void WaitForMessages(int timeoutMs) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
+Handle CreateMessageWindow() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WindowProcedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"LumidreaMessages";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    if (!registered) return 0;
+    HWND hwnd = CreateWindowExW(0, L"LumidreaMessages", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    return reinterpret_cast<Handle>(hwnd);
 }
 
-bool DispatchWaiting() {
+bool StartTimer(Handle window, std::uintptr_t id, unsigned periodMs) {
+    return ::SetTimer(ToHwnd(window), id, periodMs, nullptr) != 0;
+}
+
+void StopTimer(Handle window, std::uintptr_t id) { ::KillTimer(ToHwnd(window), id); }
+
+void PostNothing(Handle window) { PostMessageW(ToHwnd(window), WM_NULL, 0, 0); }
+
+bool DispatchNext(int& quitCode) {
     MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) return false;
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
+    const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+    if (got == 0) {
+        quitCode = static_cast<int>(m.wParam);
+        return false;
     }
+    if (got == -1) {
+        quitCode = 0;
+        return false;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
     return true;
 }
 

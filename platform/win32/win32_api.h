@@ -73,11 +73,17 @@ private:
     int m_width = 0, m_height = 0, m_pitch = 0;
 };
 
-// --- the message loop
-// Waits until a message arrives or `timeoutMs` passes (negative: no limit).
-void WaitForMessages(int timeoutMs);
-// Dispatches every message waiting; false when the system's quit message came.
-bool DispatchWaiting();
+// --- the message loop and timers
+// A hidden window that only receives messages (the program's timers go off there); 0 on failure.
+Handle CreateMessageWindow();
+// The system's timer `id` of that window, going off every `periodMs`; false when none is left.
+bool StartTimer(Handle window, std::uintptr_t id, unsigned periodMs);
+void StopTimer(Handle window, std::uintptr_t id);
+// Posts a message that does nothing: a wait for messages returns.
+void PostNothing(Handle window);
+// Sleeps until a message arrives, then translates and dispatches it. False when it was the
+// quit message; `quitCode` is then its code.
+bool DispatchNext(int& quitCode);
 std::int64_t TickMs();
 
 // --- input and the user

@@ -62,10 +62,14 @@ Win32Backend::Win32Backend()
     };
     win32::SetMessageSink([this](win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
                                  std::intptr_t& result) { return OnRealMessage(real, message, w, l, result); });
+    m_timerWindow = win32::CreateMessageWindow();
+    m_windows.UseSystemTimers({[this](HWND h, UINT_PTR id, UINT ms) { return StartSystemTimer(h, id, ms); },
+                               [this](HWND h, UINT_PTR id) { StopSystemTimer(h, id); }});
 }
 
 Win32Backend::~Win32Backend() {
     CloseRemainingWindows();
+    if (m_timerWindow) win32::DestroyWindow(m_timerWindow);
     win32::SetMessageSink(nullptr);
     if (m_installed) SetPlatform(nullptr);
 }
@@ -184,6 +188,12 @@ HWND Win32Backend::Mirrored(win32::Handle real) const {
 
 bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
                                  std::intptr_t& result) {
+    if (real == m_timerWindow && m_timerWindow != 0) {
+        if (message != msg::Timer) return false;
+        OnSystemTimer(w);
+        result = 0;
+        return true;
+    }
     const HWND h = Mirrored(real);
     if (h == kNoWindow) return false;
     const bool screen = h == m_screenWindow;
@@ -201,6 +211,7 @@ bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uint
     }
     if (screen && IsInput(message)) {
         m_windows.Post(h, message, w, static_cast<LPARAM>(l));
+        WakeLoop();
         return false;
     }
     if (screen && message == kRealMouseActivate) return false;
@@ -209,12 +220,14 @@ bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uint
     if (message == msg::Close) {
         // Closing goes through the program's window, which destroys the real one in turn.
         m_windows.Post(h, msg::Close);
+        WakeLoop();
         return true;
     }
     if (message == msg::Destroy) {
         // Destroyed from outside (the host went, the session ends): the program's window goes too.
         m_real.erase(h);
         if (m_windows.IsWindow(h)) m_windows.Destroy(h);
+        WakeLoop();
         return false;
     }
     return false;
@@ -229,15 +242,47 @@ void Win32Backend::CloseRemainingWindows() {
 
 int Win32Backend::RunMessageLoop() {
     while (true) {
-        if (!win32::DispatchWaiting()) m_windows.PostQuit(0);
+        // What the last system message caused (posted messages, paints) runs before the next wait.
         m_windows.DispatchReady();
         if (m_windows.QuitPosted()) break;
-        int timeout = -1;
-        if (const auto due = m_windows.NextTimerDue())
-            timeout = static_cast<int>(std::clamp<std::int64_t>(*due - m_windows.Now(), 0, 1'000'000));
-        if (timeout != 0) win32::WaitForMessages(timeout);
+        int quitCode = 0;
+        if (!win32::DispatchNext(quitCode)) m_windows.PostQuit(quitCode);
     }
     return m_windows.ExitCode();
+}
+
+// A message sent from another thread or process (activation, a host destroying the preview's
+// window) is handled inside the wait, which goes on waiting: a message of our own ends the wait
+// so that what the handler posted runs now.
+void Win32Backend::WakeLoop() {
+    if (m_timerWindow) win32::PostNothing(m_timerWindow);
+}
+
+bool Win32Backend::StartSystemTimer(HWND h, UINT_PTR id, UINT periodMs) {
+    if (m_timerWindow == 0) return false;
+    const std::uintptr_t number = ++m_lastTimerNumber;
+    if (!win32::StartTimer(m_timerWindow, number, periodMs)) return false;
+    m_timerOwners[number] = {h, id};
+    m_timerNumbers[{h, id}] = number;
+    return true;
+}
+
+void Win32Backend::StopSystemTimer(HWND h, UINT_PTR id) {
+    const auto it = m_timerNumbers.find({h, id});
+    if (it == m_timerNumbers.end()) return;
+    win32::StopTimer(m_timerWindow, it->second);
+    m_timerOwners.erase(it->second);  // a tick of it still queued now finds no owner
+    m_timerNumbers.erase(it);
+}
+
+void Win32Backend::OnSystemTimer(std::uintptr_t number) {
+    // A message box or dialog runs its own loop inside a handler: a tick there would run the
+    // saver's step inside its own handler, so it is skipped, as on the other backends.
+    if (m_modalDepth > 0) return;
+    const auto it = m_timerOwners.find(number);
+    if (it == m_timerOwners.end()) return;
+    const auto [h, id] = it->second;
+    m_windows.FireTimer(h, id);
 }
 
 // ---------------------------------------------------------------- cursor
@@ -265,7 +310,9 @@ int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::str
     const win32::Handle realOwner = real != m_real.end() ? real->second : static_cast<win32::Handle>(owner);
     const bool hidden = m_cursorHidden;
     if (hidden) win32::ShowPointer(true);
+    ++m_modalDepth;
     const int answer = win32::ShowMessageBox(realOwner, text, caption, type);
+    --m_modalDepth;
     if (hidden) win32::ShowPointer(false);
     return answer;
 }
@@ -273,7 +320,9 @@ int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::str
 int Win32Backend::RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) {
     const bool hidden = m_cursorHidden;
     if (hidden) win32::ShowPointer(true);
+    ++m_modalDepth;
     const int answer = win32::RunDialog(dlg, radios);
+    --m_modalDepth;
     if (hidden) win32::ShowPointer(false);
     return answer;
 }

@@ -1,5 +1,5 @@
-// The program on Windows. The shared WindowManager keeps the program's windows, posted messages,
-// paint requests and timers; real windows mirror the ones the system must see: the saver's
+// The program on Windows. The shared WindowManager keeps the program's windows, posted messages
+// and paint requests; the system's message loop and timers drive it. Real windows mirror the ones the system must see: the saver's
 // full-screen top-most window (its picture a DIB section that GDI copies to the window) and a
 // preview's child in the host's window. Their input reaches the shared window logic as its own
 // messages, so every rule of the saver window runs once, in one place.
@@ -50,6 +50,10 @@ private:
     void OnDestroyed(HWND h);
     bool OnRealMessage(win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l, std::intptr_t& result);
     HWND Mirrored(win32::Handle real) const;
+    bool StartSystemTimer(HWND h, UINT_PTR id, UINT periodMs);
+    void StopSystemTimer(HWND h, UINT_PTR id);
+    void OnSystemTimer(std::uintptr_t realId);
+    void WakeLoop();
 
     WindowManager m_windows;
     MemorySettingsStore m_noSettings;
@@ -64,6 +68,12 @@ private:
     PixelBuffer m_noPixels;
     std::vector<win32::Handle> m_blackMonitors;  // the other monitors, covered while the saver runs
     std::uint64_t m_generation = 1;
+    // The program's timers are the system's, on one hidden window, under numbers of their own.
+    win32::Handle m_timerWindow = 0;
+    std::map<std::uintptr_t, std::pair<HWND, UINT_PTR>> m_timerOwners;
+    std::map<std::pair<HWND, UINT_PTR>, std::uintptr_t> m_timerNumbers;
+    std::uintptr_t m_lastTimerNumber = 0;
+    int m_modalDepth = 0;  // message boxes and dialogs running their own loops
     bool m_cursorHidden = false;
     bool m_installed = false;
 };

@@ -73,6 +73,42 @@ TEST(MessageLoop, PaintsOnceBeforeTimersWhichFireOnTheirPeriods) {
     EXPECT_TRUE(b.CursorHidden());
 }
 
+// A window system that runs timers itself: the manager starts and stops the system's timers
+// and delivers only those that still run; none fire on the manager's own clock.
+TEST(MessageLoop, SystemTimersAreStartedStoppedAndDeliveredOnlyWhileTheyRun) {
+    HeadlessBackend b;
+    b.Install();
+    WindowManager& wm = b.Windows();
+    Log calls;
+    bool accept = true;
+    wm.UseSystemTimers({[&](HWND, UINT_PTR id, UINT ms) {
+                            calls.push_back("start" + std::to_string(id) + "/" + std::to_string(ms));
+                            return accept;
+                        },
+                        [&](HWND, UINT_PTR id) { calls.push_back("stop" + std::to_string(id)); }});
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    ASSERT_TRUE(w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, kNoWindow, 0));
+    const HWND h = w->m_hWnd;
+    EXPECT_EQ(w->SetTimer(1, 30), 1u);
+    EXPECT_EQ(w->SetTimer(2, 500), 2u);
+    EXPECT_EQ(w->SetTimer(1, 40), 1u);  // set again: the old one is stopped first
+    accept = false;
+    EXPECT_EQ(w->SetTimer(3, 10), 0u) << "a timer the system refused must not count as set";
+    EXPECT_FALSE(wm.NextTimerDue().has_value());
+    wm.DispatchReady();  // the paint only: no timer is due on the manager's clock
+    EXPECT_TRUE(wm.FireTimer(h, 1));
+    EXPECT_TRUE(w->KillTimer(2));
+    EXPECT_FALSE(wm.FireTimer(h, 2)) << "a tick already queued for a killed timer must not arrive";
+    EXPECT_FALSE(wm.FireTimer(h, 3));
+    w->DestroyWindow();  // stops what still runs
+    EXPECT_FALSE(wm.FireTimer(h, 1));
+    const Log expectedCalls = {"start1/30", "start2/500", "stop1", "start1/40", "start3/10", "stop2", "stop1"};
+    EXPECT_EQ(calls, expectedCalls);
+    const Log expected = {"create@0", "paint@0", "timer1@0", "destroy@0", "deleted@0"};
+    EXPECT_EQ(log, expected);
+}
+
 TEST(MessageLoop, PostedMessagesComeBeforeThePaintTheyCause) {
     HeadlessBackend b;
     b.Install();
