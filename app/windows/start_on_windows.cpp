@@ -17,6 +17,8 @@ int StartOnWindows() {
 
     const std::vector<std::string> args = NormaliseWindowsArguments(SplitCommandLine(win32::CommandLine()));
     const StartupDecision d = DecideStartup(args, [] { return -1; }, [] { return -1; });
+    // "/c:1234": the settings page of the host owns the dialog.
+    backend.SetDialogOwner(DialogOwnerOf(args));
     // A preview's host is someone else's window: the backend takes it on under its own number.
     if (d.road == StartupDecision::Preview)
         backend.AdoptHostWindow(static_cast<HWND>(static_cast<std::uint32_t>(d.hostHandle)));

@@ -1,5 +1,7 @@
 #include "app/windows/windows_arguments.h"
 
+#include <charconv>
+
 namespace lumi {
 
 std::vector<std::string> NormaliseWindowsArguments(std::vector<std::string> args) {
@@ -17,6 +19,18 @@ std::vector<std::string> NormaliseWindowsArguments(std::vector<std::string> args
         args.insert(args.begin() + 2, number);
     }
     return args;
+}
+
+std::uint32_t DialogOwnerOf(const std::vector<std::string>& normalised) {
+    if (normalised.size() < 3) return 0;
+    const std::string& sw = normalised[1];
+    if (sw != "/c" && sw != "-c" && sw != "c") return 0;
+    const std::string& number = normalised[2];
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    // Window numbers are 32 bits wide, also in a 64-bit process.
+    if (error != std::errc() || end != number.data() + number.size() || value > UINT32_MAX) return 0;
+    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace lumi

@@ -321,7 +321,7 @@ int Win32Backend::RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>&
     const bool hidden = m_cursorHidden;
     if (hidden) win32::ShowPointer(true);
     ++m_modalDepth;
-    const int answer = win32::RunDialog(dlg, radios);
+    const int answer = win32::RunDialog(m_dialogOwner, dlg, radios);
     --m_modalDepth;
     if (hidden) win32::ShowPointer(false);
     return answer;

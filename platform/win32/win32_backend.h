@@ -26,6 +26,8 @@ public:
     void UseSettings(SettingsStore* store) { m_settings = store; }
     // The preview's host: the real window under its own number. False when there is none.
     bool AdoptHostWindow(HWND host);
+    // The window that the selection dialog belongs to (the host's settings page), 0 for none.
+    void SetDialogOwner(std::uint32_t window) { m_dialogOwner = window; }
     void CloseRemainingWindows();
 
     // --- Backend
@@ -73,7 +75,8 @@ private:
     std::map<std::uintptr_t, std::pair<HWND, UINT_PTR>> m_timerOwners;
     std::map<std::pair<HWND, UINT_PTR>, std::uintptr_t> m_timerNumbers;
     std::uintptr_t m_lastTimerNumber = 0;
-    int m_modalDepth = 0;  // message boxes and dialogs running their own loops
+    int m_modalDepth = 0;
+    std::uint32_t m_dialogOwner = 0;  // message boxes and dialogs running their own loops
     bool m_cursorHidden = false;
     bool m_installed = false;
 };

@@ -96,12 +96,14 @@ std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& dlg) {
     return t;
 }
 
-int RunDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) {
+int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios) {
     std::vector<std::uint16_t> bytes = BuildDialogTemplate(dlg);
     Run run{&dlg, &radios};
+    HWND ownerWindow = reinterpret_cast<HWND>(owner);
+    if (ownerWindow && !IsWindow(ownerWindow)) ownerWindow = nullptr;  // the host went meanwhile
     const INT_PTR result =
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
-                                DialogProcedure, reinterpret_cast<LPARAM>(&run));
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+                                ownerWindow, DialogProcedure, reinterpret_cast<LPARAM>(&run));
     return result == IDOK ? IDOK : IDCANCEL;
 }
 

@@ -12,8 +12,9 @@ namespace lumi::win32 {
 // The in-memory dialog template (DLGTEMPLATE and its items) for a dialog description.
 std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& dlg);
 
-// Runs the dialog; `radios` holds the check state per radio button id, in and (on OK) out.
-// Returns 1 (OK) or 2 (Cancel, Esc, the close box).
-int RunDialog(const DialogTemplate& dlg, std::map<int, bool>& radios);
+// Runs the dialog, owned by `owner` (0: none, or a window that no longer exists); `radios` holds
+// the check state per radio button id, in and (on OK) out. Returns 1 (OK) or 2 (Cancel, Esc, the
+// close box).
+int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios);
 
 }  // namespace lumi::win32

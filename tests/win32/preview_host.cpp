@@ -1,8 +1,12 @@
-// A preview host for the wine tests, standing in for the control panel: makes a window whose
-// client area is 152 x 112, starts the program with /p and the window's number (or with
-// /p:number when given "colon"), checks that the program's child covers the client area, then
-// destroys the window and checks that the program ends with 0.
-//   preview_host.exe PROGRAM [colon]     exit 0 when all held; what failed goes to stdout
+// A host for the wine tests, standing in for the control panel: makes a window whose client area
+// is 152 x 112, then
+// - preview (the default): starts the program with /p and the window's number (or with /p:number
+//   when given "colon"), checks that the program's child covers the client area, then destroys
+//   the window and checks that the program ends with 0;
+// - "settings": starts the program with /c:number, checks that the selection dialog belongs to
+//   the window and keeps it disabled while it is open, cancels the dialog and checks that the
+//   program ends with 0 and the window is enabled again.
+//   preview_host.exe PROGRAM [colon|settings]     exit 0 when all held; what failed goes to stdout
 #include <windows.h>
 
 #include <cstdint>
@@ -28,7 +32,9 @@ bool PumpUntil(DWORD ms, Done done) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
-    const bool colon = argc > 2 && std::wstring(argv[2]) == L"colon";
+    const std::wstring form = argc > 2 ? argv[2] : L"";
+    const bool colon = form == L"colon";
+    const bool settings = form == L"settings";
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -44,7 +50,8 @@ int wmain(int argc, wchar_t** argv) {
     PumpUntil(300, [] { return false; });
 
     const std::wstring number = std::to_wstring(reinterpret_cast<std::uintptr_t>(host));
-    std::wstring command = L"\"" + std::wstring(argv[1]) + (colon ? L"\" /p:" : L"\" /p ") + number;
+    const wchar_t* road = settings ? L"\" /c:" : colon ? L"\" /p:" : L"\" /p ";
+    std::wstring command = L"\"" + std::wstring(argv[1]) + road + number;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -53,43 +60,67 @@ int wmain(int argc, wchar_t** argv) {
         return 4;
     }
     int failures = 0;
-    HWND child = nullptr;
-    PumpUntil(10000, [&] { return (child = GetWindow(host, GW_CHILD)) != nullptr; });
-    if (!child) {
-        std::printf("no child window appeared in the host\n");
-        ++failures;
+    if (settings) {
+        HWND dialog = nullptr;
+        PumpUntil(10000, [&] { return (dialog = FindWindowW(L"#32770", L"ソラノハコ")) != nullptr; });
+        if (!dialog) {
+            std::printf("the selection dialog did not open\n");
+            ++failures;
+        } else {
+            if (GetWindow(dialog, GW_OWNER) != host) {
+                std::printf("the dialog does not belong to the window it was given\n");
+                ++failures;
+            }
+            if (IsWindowEnabled(host)) {
+                std::printf("the window stays enabled while the dialog is open\n");
+                ++failures;
+            }
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
     } else {
-        RECT client{}, covered{};
-        GetClientRect(host, &client);
-        GetWindowRect(child, &covered);
-        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&covered), 2);
-        if (!EqualRect(&client, &covered)) {
-            std::printf("the child covers (%ld,%ld)-(%ld,%ld), not the client area (%ld,%ld)-(%ld,%ld)\n",
-                        covered.left, covered.top, covered.right, covered.bottom, client.left, client.top,
-                        client.right, client.bottom);
+        HWND child = nullptr;
+        PumpUntil(10000, [&] { return (child = GetWindow(host, GW_CHILD)) != nullptr; });
+        if (!child) {
+            std::printf("no child window appeared in the host\n");
             ++failures;
+        } else {
+            RECT client{}, covered{};
+            GetClientRect(host, &client);
+            GetWindowRect(child, &covered);
+            MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&covered), 2);
+            if (!EqualRect(&client, &covered)) {
+                std::printf("the child covers (%ld,%ld)-(%ld,%ld), not the client area (%ld,%ld)-(%ld,%ld)\n",
+                            covered.left, covered.top, covered.right, covered.bottom, client.left, client.top,
+                            client.right, client.bottom);
+                ++failures;
+            }
+            DWORD owner = 0;
+            GetWindowThreadProcessId(child, &owner);
+            if (owner != pi.dwProcessId) {
+                std::printf("the child belongs to another process\n");
+                ++failures;
+            }
         }
-        DWORD owner = 0;
-        GetWindowThreadProcessId(child, &owner);
-        if (owner != pi.dwProcessId) {
-            std::printf("the child belongs to another process\n");
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
+            std::printf("the program ended while its host was there\n");
             ++failures;
         }
     }
-    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
-        std::printf("the program ended while its host was there\n");
-        ++failures;
-    }
-    DestroyWindow(host);
+    if (!settings) DestroyWindow(host);
     bool ended = PumpUntil(10000, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; });
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     if (!ended) {
-        std::printf("the program did not end when its host was destroyed\n");
+        std::printf(settings ? "the program did not end when its dialog was cancelled\n"
+                             : "the program did not end when its host was destroyed\n");
         TerminateProcess(pi.hProcess, 1);
         ++failures;
     } else if (code != 0) {
         std::printf("the program ended with %lu, expected 0\n", code);
+        ++failures;
+    }
+    if (settings && ended && !IsWindowEnabled(host)) {
+        std::printf("the window stays disabled after the dialog closed\n");
         ++failures;
     }
     CloseHandle(pi.hThread);

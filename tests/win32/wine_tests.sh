@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program under wine on a virtual X server: the selection dialog and the registry,
-# the full-screen run and the input that ends it, the messages about missing data, the depth rule.
+# The Windows program under wine on a virtual X server: its resources, the selection dialog and
+# the registry, the full-screen run and the input that ends it, the messages about missing data,
+# the depth rule.
 #   bash tests/win32/wine_tests.sh BUILD_FOLDER    (the folder with LUMIDREA.scr and dat/)
 # Screenshots of failures are kept in $LUMIDREA_SCREENSHOTS when it is set.
 set -uo pipefail
@@ -129,6 +130,13 @@ test_dialog() {
     [[ $got == "$expected" ]] || fail "SaverNum under HKEY_CURRENT_USER is $got, expected $expected"
     stop_program
   done
+
+  # "/c:N" from the control panel's settings page: the dialog belongs to that window.
+  current="dialog owned by the settings page"
+  local out
+  if ! out=$(cd "$build" && timeout 60 "$WINE" preview_host.exe "$(winepath_of "$scr")" settings 2>/dev/null); then
+    fail "${out:-the host failed}"
+  fi
 
   # With a machine-wide choice and none of the user's, the dialog opens on it: OK stores it.
   current="dialog machine choice"
@@ -293,13 +301,27 @@ test_depth_8() {
   stop_program
 }
 
+# ---------------------------------------------------------------- resources
+
+# The string table holds every text of the program, spelt the same, and the version resource the
+# project's version (read back from the program with the resource compiler).
+test_resources() {
+  current="resources"
+  local dump out
+  if ! dump=$(x86_64-w64-mingw32-windres -i "$scr" -O rc 2>&1); then
+    fail "the resources cannot be read: $dump"
+    return
+  fi
+  out=$(python3 "$here/resource_table_check.py" "$here/../.." <<<"$dump") || fail "$out"
+}
+
 # Which tests run: all, or those named in LUMIDREA_WINE_TESTS (say "test_dialog test_depth_8").
 wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "* ]]; }
 
 trap wine_session_end EXIT
 started=0
 for depth in 24 8; do
-  tests=(test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
+  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
   ((depth == 8)) && tests=(test_depth_8)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
