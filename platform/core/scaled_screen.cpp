@@ -48,8 +48,8 @@ void ScaledScreen::Place(SIZE physical) {
     m_marginsDue = true;
 }
 
-void ScaledScreen::PhysicalResized(SIZE physical) {
-    if (m_active && !(physical == m_physical)) Place(physical);
+void ScaledScreen::PhysicalChanged(SIZE physical) {
+    if (m_active) Place(physical);
 }
 
 void ScaledScreen::SetMargin(Rgb colour) {

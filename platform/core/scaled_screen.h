@@ -34,8 +34,9 @@ public:
     // Where the logical picture lands on the physical screen.
     RECT PictureRect() const { return m_picture; }
 
-    // The physical screen has another size now (a host resized its window): placed again.
-    void PhysicalResized(SIZE physical);
+    // The physical screen was made again, perhaps at another size (a host resized its window):
+    // the picture is placed again and the margins are due.
+    void PhysicalChanged(SIZE physical);
     void SetMargin(Rgb colour);
 
     // Brings `area` of the logical screen (null: all of it) to the physical screen, together with

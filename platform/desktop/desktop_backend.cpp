@@ -64,7 +64,7 @@ DesktopBackend::DesktopBackend(const Options& options, std::unique_ptr<X11Connec
     m_windows.onDestroyed = [this](HWND h) { OnDestroyed(h); };
     m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
         if (bg == Background::None || !m_sdl || !m_sdl->HasPixels()) return;
-        PixelBuffer& screen = m_sdl->Pixels();
+        PixelBuffer& screen = Screen();
         screen.Fill(r.left, r.top, r.right, r.bottom,
                     screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
         ScreenUpdated(&r, ScreenUpdate::Paint);
@@ -128,13 +128,20 @@ bool DesktopBackend::StartVideo() {
     return true;
 }
 
-SIZE DesktopBackend::ScreenSize() {
+SIZE DesktopBackend::PhysicalScreenSize() {
     if (!m_options.hack) StartVideo();
     return SIZE{m_screenRect.Width(), m_screenRect.Height()};
 }
 
+SIZE DesktopBackend::ScreenSize() { return m_stage.Active() ? m_stage.LogicalSize() : PhysicalScreenSize(); }
+
+bool DesktopBackend::SetStage(const StagePlan& plan) {
+    m_stage.Set(plan, PhysicalScreenSize());
+    return true;
+}
+
 PixelBuffer& DesktopBackend::Screen() {
-    if (m_sdl && m_sdl->HasPixels()) return m_sdl->Pixels();
+    if (m_sdl && m_sdl->HasPixels()) return m_stage.Active() ? m_stage.Logical(m_sdl->Pixels()) : m_sdl->Pixels();
     return m_noPixels;
 }
 
@@ -145,8 +152,14 @@ bool DesktopBackend::DisplayAvailable() {
 
 unsigned long DesktopBackend::ScreenXWindow() const { return m_sdl ? m_sdl->XWindow() : 0; }
 
+bool DesktopBackend::ShowOnWindow(const RECT* area) {
+    if (!m_stage.Active() || !m_sdl->HasPixels()) return m_sdl->Update(area);
+    const RECT changed = m_stage.Present(m_sdl->Pixels(), area);
+    return changed.right <= changed.left || changed.bottom <= changed.top || m_sdl->Update(&changed);
+}
+
 void DesktopBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
-    if (m_sdl && !m_sdl->Update(area)) SurfaceReplaced();
+    if (m_sdl && !ShowOnWindow(area)) SurfaceReplaced();
     if (onScreenUpdated) onScreenUpdated(area, kind);
 }
 
@@ -156,9 +169,10 @@ void DesktopBackend::SurfaceReplaced() {
     if (!m_sdl) return;
     if (m_sdl->Refresh()) {
         ++m_generation;
+        if (m_sdl->HasPixels()) m_stage.PhysicalChanged(SIZE{m_sdl->Pixels().Width(), m_sdl->Pixels().Height()});
         if (m_screenWindow) m_windows.Invalidate(m_screenWindow, nullptr, TRUE);
     }
-    m_sdl->Update(nullptr);
+    ShowOnWindow(nullptr);
 }
 
 bool DesktopBackend::OnCreating(HWND h, HWND parent) {
@@ -234,6 +248,11 @@ void DesktopBackend::ShowFirstPicture(Background background) {
     }
     const Rgb colour = background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
     screen.Fill(0, 0, screen.Width(), screen.Height(), screen.MapRgb(colour));
+    if (m_stage.Active()) {
+        m_stage.PhysicalChanged(SIZE{screen.Width(), screen.Height()});
+        PixelBuffer& stage = m_stage.Logical(screen);
+        stage.Fill(0, 0, stage.Width(), stage.Height(), stage.MapRgb(colour));
+    }
 }
 
 // ---------------------------------------------------------------- foreign windows

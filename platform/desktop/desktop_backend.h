@@ -55,6 +55,9 @@ public:
     SIZE ScreenSize() override;
     PixelBuffer& Screen() override;
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    SIZE PhysicalScreenSize() override;
+    bool SetStage(const StagePlan& plan) override;
+    void SetStageMargin(Rgb colour) override { m_stage.SetMargin(colour); }
     bool DisplayAvailable() override;
     std::uint64_t ScreenGeneration() override { return m_generation; }
     WindowManager& Windows() override { return m_windows; }
@@ -77,6 +80,8 @@ private:
     void ShowFirstPicture(Background background);
     void HandleEvent(const SDL_Event& e);
     void SurfaceReplaced();
+    // Shows an area of the screen the program draws on (null: all of it) in the window.
+    bool ShowOnWindow(const RECT* area);
     void HandleGoneWindows();
     void EndOnRequest();
     void Wait(std::optional<std::int64_t> due);
@@ -100,6 +105,7 @@ private:
     };
     std::map<HWND, HostedChild> m_children;  // our X11 children of foreign windows
     PixelBuffer m_noPixels;               // the screen while no window surface is there
+    ScaledScreen m_stage;                 // what the program draws on, when not the window itself
     std::uint64_t m_generation = 1;
     bool m_desktopDrawable = false;  // the display's format is one we draw in
     bool m_cursorHidden = false;
