@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures in docs/: a still of each saver mode and one animated GIF.
+# Makes the README's pictures in docs/: a still of each saver mode on a 1920 x 1080 screen and one
+# animated GIF.
 #   tools/make_docs_pictures.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -7,8 +8,8 @@ build="${1:-$here/build}"
 render="$build/lumidrea-render"
 data="$build/share/lumidrea/dat"
 docs="$here/docs"
-still() {  # mode, time, ms, name
-  "$render" --mode "$1" --data "$data" --time "$2" --ms "$3" --out "$docs/$4"
+still() {  # mode, time, ms, name: a 1920 x 1080 screen as a user sees it
+  "$render" --mode "$1" --data "$data" --size 1920x1080 --scale auto --time "$2" --ms "$3" --out "$docs/$4"
 }
 still 0 7 7200 mode0-tile.png
 still 1 7 5220 mode1-wandering.png
