@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/saver_app.h"
+#include "app/usage.h"
 #include "platform/core/file.h"
 #include "platform/core/settings_store.h"
 #include "platform/headless/headless_backend.h"
@@ -104,6 +105,10 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<
 }  // namespace
 
 int RunLumidrea(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
+    if (args.size() >= 2 && args[1] == "--help") {
+        std::fputs(ProgramUsage().c_str(), stdout);
+        return 0;
+    }
 #ifdef LUMIDREA_HAVE_DESKTOP
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/saver_app.h"
+#include "app/usage.h"
 #include "platform/headless/headless_backend.h"
 
 namespace lumi {
@@ -147,6 +148,14 @@ TEST(Settings, OperationsReadTheStoreAfreshWithTheirDefaults) {
     EXPECT_EQ(app.ReadSaverNum(), -1);
     s.writable = false;
     EXPECT_FALSE(app.WriteSaverNum(2));
+}
+
+// --help tells every setting the program reads and every switch it takes.
+TEST(Usage, NamesEverySettingAndSwitch) {
+    const std::string usage = ProgramUsage();
+    for (const char* name : {"SaverNum=", "DemoSaverNum=", "AppDir=", "Scale=", "/s", "/c", "/p", "--root", "-window-id",
+                             "--mode", "--help"})
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
 }  // namespace
