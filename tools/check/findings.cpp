@@ -22,7 +22,7 @@ namespace {
 const char* SeverityName(Severity s) { return s == Severity::Error ? "error" : "warning"; }
 
 std::string InFolder(const std::string& dataDir, const std::string& file) {
-    if (dataDir.empty()) return file;
+    if (dataDir.empty() || file.empty()) return dataDir.empty() ? file : dataDir;
     const char last = dataDir.back();
     return last == '/' || last == '\\' ? dataDir + file : dataDir + "/" + file;
 }
