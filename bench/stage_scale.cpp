@@ -1,6 +1,8 @@
 // The scaled screen: a full present of a 960 x 540 stage magnified 4 times onto 3840 x 2160 with
-// each row kernel at every depth, against memcpy of the same output bytes (the limit); and the
-// reduction of a 640 x 480 stage into a 320 x 240 preview.
+// each row kernel at every depth, against memcpy of the same output bytes (the limit); one tick
+// of each stage saver on a simulated 3840 x 2160 screen at the automatic scale (4), against the
+// same saver on its 960 x 540 stage alone; and the reduction of a 640 x 480 stage into a 320 x 240
+// preview. The saver ticks need the demo data of the build.
 //
 //   cmake -S . -B build-bench -G Ninja -DLUMIDREA_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_stage_scale && build-bench/bench/bench_stage_scale
@@ -9,8 +11,12 @@
 #include <cstring>
 #include <random>
 
+#include "app/saver_app.h"
 #include "platform/core/cpu_features.h"
 #include "platform/core/pixel_scale.h"
+#include "platform/core/wnd.h"
+#include "platform/headless/headless_backend.h"
+#include "savers/saver_modes.h"
 
 namespace lumi {
 namespace {
@@ -75,6 +81,39 @@ void BM_TickAreaAt4K(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TickAreaAt4K)->Arg(16)->Arg(24)->Arg(32)->ArgName("depth")->Unit(benchmark::kMicrosecond);
+
+// One tick of a saver's step timer (advance, compose, present), on the simulated screen.
+// Arguments: mode, and 1 for 3840 x 2160 at the automatic scale or 0 for its 960 x 540 stage alone.
+void BM_SaverTickAt4K(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const bool scaled = state.range(1) != 0;
+    HeadlessBackend::Options o;
+    o.width = scaled ? kPhysicalW : kPhysicalW / kFactor;
+    o.height = scaled ? kPhysicalH : kPhysicalH / kFactor;
+    o.recordLimit = 16;
+    HeadlessBackend backend(o);
+    backend.Install();
+    backend.MemorySettings().WriteInt("SaverNum", mode);
+    backend.MemorySettings().SetString("AppDir", LUMIDREA_DEMO_APPDIR);
+    if (!scaled) backend.MemorySettings().WriteInt("Scale", 1);
+    CSaverApp app(SaverModes());
+    app.m_args = {"lumidrea", "/s"};
+    if (!app.InitInstance() || !app.m_pMainWnd) {
+        state.SkipWithError("the saver did not start (no demo data?)");
+        return;
+    }
+    const HWND window = app.m_pMainWnd->m_hWnd;
+    for (auto _ : state) {
+        backend.Windows().Send(window, msg::Timer, 1);
+        backend.Windows().DispatchReady();
+    }
+    state.counters["stage_factor"] = backend.Stage().Plan().factor;
+    backend.Windows().Destroy(window);
+}
+BENCHMARK(BM_SaverTickAt4K)
+    ->ArgsProduct({{0, 2, 3, 4}, {1, 0}})
+    ->ArgNames({"mode", "at4k"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole 640 x 480 stage reduced into a 320 x 240 window.
 void BM_PreviewReduction(benchmark::State& state) {
