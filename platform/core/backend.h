@@ -14,6 +14,7 @@
 namespace lumi {
 
 class DisplayFaults;
+class IDirectDraw;
 
 class CWnd;
 class SettingsStore;
@@ -39,6 +40,14 @@ public:
     // Changes whenever Screen() was made again or lost its picture (a window surface that the
     // toolkit dropped): a display layer that saw another value treats its primary surface as lost.
     virtual std::uint64_t ScreenGeneration() { return 0; }
+    // A backend whose system has a display layer of its own (DirectDraw on Windows) makes the
+    // display object here and returns true with the call's result; false: the software layer
+    // serves, over Screen().
+    virtual bool CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) {
+        (void)out;
+        (void)result;
+        return false;
+    }
 
     // --- the stage (ScaledScreen): the screen the program draws on, when it is not the physical one
     // The physical screen's size; ScreenSize() and Screen() are the stage's once one is set.

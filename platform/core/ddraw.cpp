@@ -347,6 +347,7 @@ HRESULT DirectDrawCreate(const GUID* driver, IDirectDraw** out, void* outer) {
     if (const HRESULT hr = EnterCall(DisplayCall::DirectDrawCreate); hr != DD_OK) return hr;
     if (driver || outer) return DDERR_INVALIDPARAMS;
     if (!ThePlatform().DisplayAvailable()) return DDERR_NODIRECTDRAWHW;
+    if (HRESULT hr = DD_OK; ThePlatform().CreateSystemDisplay(out, hr)) return hr;
     auto* dd = new SoftwareDirectDraw();
     *out = &dd->m_v1;
     return DD_OK;

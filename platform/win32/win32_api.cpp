@@ -139,6 +139,8 @@ Box WindowRect(Handle window) {
 
 void Invalidate(Handle window) { InvalidateRect(ToHwnd(window), nullptr, FALSE); }
 
+void Validate(Handle window) { ValidateRect(ToHwnd(window), nullptr); }
+
 void PostClose(Handle window) { PostMessageW(ToHwnd(window), WM_CLOSE, 0, 0); }
 
 // ---------------------------------------------------------------- the screen bitmap

@@ -46,6 +46,7 @@ bool IsWindow(Handle window);
 Box ClientRect(Handle window);  // left and top are 0
 Box WindowRect(Handle window);  // screen coordinates
 void Invalidate(Handle window);
+void Validate(Handle window);  // the whole window counts as painted
 void PostClose(Handle window);
 
 // The screen window's picture: a DIB section of the screen's format that GDI copies to the window.

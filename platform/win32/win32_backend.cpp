@@ -62,6 +62,7 @@ Win32Backend::Win32Backend()
     };
     win32::SetMessageSink([this](win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
                                  std::intptr_t& result) { return OnRealMessage(real, message, w, l, result); });
+    m_display.realWindow = [this](HWND h) { return RealWindowOf(h); };
     m_timerWindow = win32::CreateMessageWindow();
     m_windows.UseSystemTimers({[this](HWND h, UINT_PTR id, UINT ms) { return StartSystemTimer(h, id, ms); },
                                [this](HWND h, UINT_PTR id) { StopSystemTimer(h, id); }});
@@ -106,7 +107,20 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
     m_bitmap->Show(real->second, area ? ToBox(*area) : win32::Box{0, 0, m_mode.width, m_mode.height});
 }
 
+bool Win32Backend::CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) {
+    result = CreateSystemDirectDraw(m_display, out);
+    return true;
+}
+
 // ---------------------------------------------------------------- windows
+
+win32::Handle Win32Backend::RealWindowOf(HWND h) const {
+    if (const auto it = m_real.find(h); it != m_real.end()) return it->second;
+    // A host's window, or a child of ours that draws on the saver's window.
+    if (!m_windows.Object(h) && win32::IsWindow(static_cast<win32::Handle>(h))) return static_cast<win32::Handle>(h);
+    const auto screen = m_real.find(m_screenWindow);
+    return screen != m_real.end() ? screen->second : 0;
+}
 
 bool Win32Backend::AdoptHostWindow(HWND host) {
     const win32::Handle real = static_cast<win32::Handle>(host);
@@ -199,11 +213,16 @@ bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uint
     const bool screen = h == m_screenWindow;
     result = 0;
     if (screen && message == msg::Paint) {
-        if (real == m_real[h] && m_bitmap) {
+        if (real != m_real[h] || !m_bitmap) return false;  // a black monitor: its class brush
+        if (m_display.livePrimaries > 0) {
+            // The picture is on the display layer's surfaces: the saver presents it again.
+            win32::Validate(real);
+            m_windows.Invalidate(h, nullptr, FALSE);
+            WakeLoop();
+        } else {
             m_bitmap->Paint(real);
-            return true;
         }
-        return false;  // a black monitor: its class brush
+        return true;
     }
     if (screen && message == kRealEraseBackground && real == m_real[h]) {
         result = 1;  // the picture covers the whole window

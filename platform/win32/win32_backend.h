@@ -1,7 +1,8 @@
 // The program on Windows. The shared WindowManager keeps the program's windows, posted messages
-// and paint requests; the system's message loop and timers drive it. Real windows mirror the ones the system must see: the saver's
-// full-screen top-most window (its picture a DIB section that GDI copies to the window) and a
-// preview's child in the host's window. Their input reaches the shared window logic as its own
+// and paint requests; the system's message loop and timers drive it. Real windows mirror the
+// ones the system must see: the saver's full-screen top-most window and a preview's child in the
+// host's window. The animated savers draw through the system's DirectDraw; what the program
+// paints through its device contexts lands in a DIB section that GDI copies to the window. Their input reaches the shared window logic as its own
 // messages, so every rule of the saver window runs once, in one place.
 #pragma once
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/window_manager.h"
+#include "platform/win32/system_display.h"
 #include "platform/win32/win32_api.h"
 
 namespace lumi {
@@ -36,6 +38,7 @@ public:
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
     bool DisplayAvailable() override;
     std::uint64_t ScreenGeneration() override { return m_generation; }
+    bool CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) override;
     WindowManager& Windows() override { return m_windows; }
     int RunMessageLoop() override;
     void SetCursorHidden(bool hidden) override;
@@ -52,6 +55,7 @@ private:
     void OnDestroyed(HWND h);
     bool OnRealMessage(win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l, std::intptr_t& result);
     HWND Mirrored(win32::Handle real) const;
+    win32::Handle RealWindowOf(HWND h) const;
     bool StartSystemTimer(HWND h, UINT_PTR id, UINT periodMs);
     void StopSystemTimer(HWND h, UINT_PTR id);
     void OnSystemTimer(std::uintptr_t realId);
@@ -76,6 +80,7 @@ private:
     std::map<std::pair<HWND, UINT_PTR>, std::uintptr_t> m_timerNumbers;
     std::uintptr_t m_lastTimerNumber = 0;
     int m_modalDepth = 0;
+    SystemDisplayHost m_display;
     std::uint32_t m_dialogOwner = 0;  // message boxes and dialogs running their own loops
     bool m_cursorHidden = false;
     bool m_installed = false;

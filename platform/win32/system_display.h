@@ -1,0 +1,22 @@
+// The display layer on Windows: the program's DirectDraw interfaces over the system's own
+// DirectDraw (the software layer serves the other backends). The engine's calls stay the same.
+#pragma once
+#include <functional>
+
+#include "platform/core/ddraw.h"
+#include "platform/win32/win32_api.h"
+
+namespace lumi {
+
+// What the objects need from the backend that made them; it outlives them.
+struct SystemDisplayHost {
+    // The real window that stands for one of the program's windows (0: none).
+    std::function<win32::Handle(HWND)> realWindow;
+    // Primary surfaces alive now: while there is one, the screen's picture is the display layer's.
+    int livePrimaries = 0;
+};
+
+// DirectDrawCreate on the active display.
+HRESULT CreateSystemDirectDraw(SystemDisplayHost& host, IDirectDraw** out);
+
+}  // namespace lumi
