@@ -23,3 +23,6 @@ FUZZ_JOBS=$jobs bash scripts/fuzz.sh 20
 echo "== Windows build (mingw-w64) and its tests under wine"
 LUMIDREA_HOST_BUILD=build bash scripts/build-windows.sh build-win
 bash tests/win32/wine_tests.sh build-win
+echo "== Windows installer (NSIS): silent install, the installed saver, silent uninstall under wine"
+LUMIDREA_HOST_BUILD=build bash scripts/package-windows.sh build-win
+bash tests/win32/installer_tests.sh build-win
