@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/anim_clip.h"
 #include "engine/anim_scene.h"
 #include "engine/pack_writer.h"
 #include "fuzz_support.h"
+#include "platform/core/file.h"
 #include "platform/core/gdi.h"
 
 namespace {
@@ -43,6 +45,34 @@ void WritePacks() {
         if (!WriteFramePack(fuzz::DataFolder() + name, a)) std::abort();
     if (!WriteFramePack(fuzz::DataFolder() + "b.dat", b)) std::abort();
 }
+// The same file read clip by clip with a load report, as lumidrea-check reads it: a section that
+// loads tells the line of every step, one that fails tells where and why, unless the file ended.
+void CheckLoadReports(const std::string& path) {
+    CStdioFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;
+    std::string line;
+    file.ReadString(line);
+    if (line != kMotionConfigHeader) return;
+    ReadNextNonEmptyLine(&file, line);
+    // The clips share one bound on their steps, as in a scene.
+    std::int64_t stepsLeft = kMaxSteps;
+    for (int n = 0; n < 64; ++n) {
+        CAnimClip clip;
+        ClipLoadReport report;
+        clip.SetLoadReport(&report);
+        if (clip.Load(&file, fuzz::DataFolder(), 8, nullptr, stepsLeft)) {
+            stepsLeft -= clip.m_nSteps;
+            if (!report.why.empty() || report.stepLines.size() != clip.m_steps.size() || report.packLine < 1 ||
+                report.loopLine <= report.packLine)
+                std::abort();
+            for (int stepLine : report.stepLines)
+                if (stepLine <= report.loopLine || stepLine > file.GetLineNumber()) std::abort();
+            continue;
+        }
+        if (report.endOfFile != report.why.empty() || (!report.endOfFile && report.line < 1)) std::abort();
+        break;
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -64,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scene.SetBackground(&desktop)) std::abort();
     // The wandering saver places its scenes at a cell; the others at no offset.
     const POINT cell{100, 40};
+    CheckLoadReports(path);
     if (!scene.LoadMotion(path, size % 2 ? &cell : nullptr)) return 0;
     scene.Compose(nullptr);
     for (int t = 0; t < kTicks && !scene.IsFinished(); ++t) {
