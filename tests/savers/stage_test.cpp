@@ -155,6 +155,35 @@ TEST(Stage, AMagnifiedRunShowsTheFramesOfTheStageSizedRun) {
     EXPECT_TRUE(plainFrames == scaledFrames);
 }
 
+// Scale 1 is the screen as it always was: a 1920 x 1080 screen shows the 640 x 480 run's frames
+// centred, the saver's background around them, byte for byte.
+TEST(Stage, ScaleOneShowsTheStageCentredOnTheWholeScreenAsBefore) {
+    Installation inst;
+    WriteRoses(inst);
+    SaverRun stage(kRoseSaver, inst, 640, 480);
+    std::vector<std::vector<std::uint8_t>> stageFrames;
+    stage.Backend().Every(700, [&](std::int64_t) { stageFrames.push_back(stage.Backend().ScreenRgb()); }, 100);
+    EXPECT_EQ(stage.Run(2200), 0);
+
+    SaverRun big(kRoseSaver, inst, 1920, 1080);  // the fixture stores Scale=1
+    int compared = 0;
+    big.Backend().Every(700, [&](std::int64_t) {
+        ASSERT_LT(static_cast<std::size_t>(compared), stageFrames.size());
+        const std::vector<std::uint8_t>& want = stageFrames[static_cast<std::size_t>(compared++)];
+        const PixelBuffer& screen = big.Backend().PhysicalScreen();
+        ASSERT_EQ(&screen, &big.Backend().Screen()) << "scale 1 draws on the physical screen itself";
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                const bool inStage = x >= 640 && x < 1280 && y >= 300 && y < 780;
+                const std::size_t at = (static_cast<std::size_t>(y - 300) * 640 + (x - 640)) * 3;
+                const Rgb c = inStage ? Rgb{want[at], want[at + 1], want[at + 2]} : Rgb{192, 192, 192};
+                ASSERT_EQ(screen.GetRgb(x, y), c) << x << "," << y;
+            }
+    }, 100);
+    EXPECT_EQ(big.Run(2200), 0);
+    EXPECT_EQ(compared, 4);
+}
+
 // The exit rules count physical pixels, whatever the stage's scale.
 TEST(Stage, InputIsMeasuredInPhysicalPixels) {
     Installation inst;
