@@ -88,11 +88,13 @@ struct DesktopSaver {
     HWND window = kNoWindow;
     int presents = 0;
 
-    bool Start(int mode) {
+    // scale: the Scale setting (0 automatic: 2 on this screen for the stage savers).
+    bool Start(int mode, int scale = 1) {
         std::string error;
         backend = DesktopBackend::Open(DesktopBackend::Options{}, error);
         if (!backend) return false;
         settings.SetString("SaverNum", std::to_string(mode));
+        settings.SetString("Scale", std::to_string(scale));
         settings.SetString("AppDir", AppDir());
         backend->UseSettings(&settings);
         backend->Install();
@@ -131,12 +133,13 @@ bool Ready(benchmark::State& state) {
     return true;
 }
 
-// One tick of the saver's step timer: advance, compose, present the changed area.
+// One tick of the saver's step timer: advance, compose, present the changed area (magnified on
+// the screen with scale 0, automatic).
 void BM_DesktopTick(benchmark::State& state) {
     if (!Ready(state)) return;
     const int mode = static_cast<int>(state.range(0));
     DesktopSaver saver;
-    if (!saver.Start(mode)) {
+    if (!saver.Start(mode, static_cast<int>(state.range(1)))) {
         state.SkipWithError("the saver did not start");
         return;
     }
@@ -152,7 +155,10 @@ void BM_DesktopTick(benchmark::State& state) {
     // The goal: under 2 % of one core at one tick per 30 ms.
     state.counters["cpu%_of_30ms"] = benchmark::Counter((ProcessCpuSeconds() - cpuBefore) / ticks / 0.030 * 100.0);
 }
-BENCHMARK(BM_DesktopTick)->DenseRange(1, 4)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesktopTick)
+    ->ArgsProduct({{1, 2, 3, 4}, {1, 0}})
+    ->ArgNames({"mode", "scale"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A present alone: an area of the window surface shown on the screen, as the display device
 // does after its blit. Run with SDL_FRAMEBUFFER_ACCELERATION=1 in the environment to see SDL's
