@@ -111,6 +111,24 @@ const BrokenCase kBroken[] = {
          Scene(f, "big.dat\nloop = 1\n1 0 0 0 4\n");
      },
      "author.cfg", 4, Severity::Warning, "frame 1 of \"big.dat\" is 700 x 10, larger than the 640 x 480 screen"},
+    {"colours a 16-bit display takes for the key",
+     [](const CheckFolder& f) {
+         PackFrame frame = SolidPackFrame(6, 6, {{255, 0, 255, 0}, {250, 2, 250, 0}, {255, 0, 255, 0}}, 1);
+         frame.pixels[0] = 0;
+         frame.pixels[7] = 2;
+         ASSERT_TRUE(WriteFramePack(f / "near.dat", {frame}));
+         Scene(f, "near.dat\nloop = 1\n1 0 0 0 4\n");
+     },
+     "near.dat", 0, Severity::Warning, "frame 1: 34 pixels have colours a 16-bit display cannot tell from the key"},
+    {"the key colour under another index",
+     [](const CheckFolder& f) {
+         PackFrame frame = SolidPackFrame(6, 6, {{255, 0, 255, 0}, {250, 2, 250, 0}, {255, 0, 255, 0}}, 1);
+         frame.pixels[0] = 0;
+         frame.pixels[7] = 2;
+         ASSERT_TRUE(WriteFramePack(f / "near.dat", {frame}));
+         Scene(f, "near.dat\nloop = 1\n1 0 0 0 4\n");
+     },
+     "near.dat", 0, Severity::Warning, "frame 1: 1 pixels have the key colour"},
     {"pack line taken for the preamble", [](const CheckFolder& f) { f.Write("author.cfg", "ReelComposer Motion Config File\ntwo.dat\nloop = 1\n1 0 0 0 4\n"); },
      "author.cfg", 2, Severity::Warning, "looks like a pack line"},
     {"a rose scene missing", [](const CheckFolder& f) { fs::remove(f / "bara3.cfg"); },
@@ -163,7 +181,8 @@ TEST(Check, BrokenFoldersAreFoundAtTheirLine) {
         EXPECT_TRUE(found) << "expected " << c.file << ":" << c.line << ": " << c.says << "\ngot:\n" << Describe(all);
         // Nothing else of the folder is blamed.
         for (const Finding& f : all)
-            EXPECT_TRUE(f.file == c.file || (std::string(c.file) == "conf.lst" || std::string(c.file) == "77.cfg"))
+            EXPECT_TRUE(f.file == c.file || f.file == "author.cfg" || std::string(c.file) == "conf.lst" ||
+                        std::string(c.file) == "77.cfg")
                 << Describe(all);
     }
 }

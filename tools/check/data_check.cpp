@@ -40,10 +40,10 @@ std::vector<Finding> CheckDataFolder(const std::string& folder) {
     CheckConfList(dataDir, found, wander);
     for (const std::string& name : wander) scenes.emplace(name, "the wandering saver (conf.lst)");
 
-    std::set<std::string> checked;
+    std::set<std::string> checked, packsSeen;
     for (const auto& [name, saver] : scenes) {
         checked.insert(name);
-        if (!CheckScene(dataDir, name, found)) found.Error(name, 0, "missing: " + saver + " plays it");
+        if (!CheckScene(dataDir, name, found, packsSeen)) found.Error(name, 0, "missing: " + saver + " plays it");
     }
     // Scenes no saver names are checked too: an author's scene waiting to be installed.
     std::vector<std::string> others;
@@ -53,7 +53,7 @@ std::vector<Finding> CheckDataFolder(const std::string& folder) {
             others.push_back(name);
     }
     std::sort(others.begin(), others.end());
-    for (const std::string& name : others) CheckScene(dataDir, name, found);
+    for (const std::string& name : others) CheckScene(dataDir, name, found, packsSeen);
 
     CheckTilePictures(dataDir, found);
     return found.All();

@@ -6,6 +6,7 @@
 #include "engine/anim_clip.h"
 #include "engine/anim_scene.h"
 #include "platform/core/file.h"
+#include "tools/demo_data/quantize.h"
 
 namespace lumi::check {
 namespace {
@@ -24,6 +25,39 @@ std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Pixels that a display cannot tell from the frame's key (its top-left pixel's colour) are left
+// out with the key: on every display when the colour is the key's, on 16-bit ones when it is close.
+void CheckKeyColours(const std::string& pack, const CAnimClip& clip, Findings& out) {
+    for (int n = 1; n <= clip.GetFrameCount(); ++n) {
+        const CFrameImage* f = clip.FindFrame(n);
+        if (!f || !f->m_pInfo || !f->m_pColors) continue;
+        const DWORD colours = f->GetColorCount();
+        const std::uint8_t keyIndex = *f->GetPixelAddress(0, 0);
+        if (keyIndex >= colours) continue;
+        const RGBQUAD k = f->m_pColors[keyIndex];
+        const demo::Rgb8 key{k.rgbRed, k.rgbGreen, k.rgbBlue};
+        std::int64_t same = 0, close = 0;
+        for (int y = 0; y < f->m_pInfo->biHeight; ++y)
+            for (int x = 0; x < f->m_pInfo->biWidth; ++x) {
+                const std::uint8_t i = *f->GetPixelAddress(x, y);
+                if (i == keyIndex || i >= colours) continue;
+                const RGBQUAD c = f->m_pColors[i];
+                const demo::Rgb8 colour{c.rgbRed, c.rgbGreen, c.rgbBlue};
+                if (colour.r == key.r && colour.g == key.g && colour.b == key.b)
+                    ++same;
+                else if (demo::SameOn16Bit(colour, key))
+                    ++close;
+            }
+        if (same)
+            out.Warn(pack, 0, "frame " + std::to_string(n) + ": " + std::to_string(same) +
+                                  " pixels have the key colour (the top-left pixel's) under another index and are not drawn");
+        if (close)
+            out.Warn(pack, 0, "frame " + std::to_string(n) + ": " + std::to_string(close) +
+                                  " pixels have colours a 16-bit display cannot tell from the key (the top-left pixel's) "
+                                  "and are not drawn there");
+    }
 }
 
 // What a clip that loaded holds that the savers would play wrongly or not at all.
@@ -68,7 +102,7 @@ void CheckClip(const std::string& name, const CAnimClip& clip, const ClipLoadRep
 
 }  // namespace
 
-bool CheckScene(const std::string& dataDir, const std::string& name, Findings& out) {
+bool CheckScene(const std::string& dataDir, const std::string& name, Findings& out, std::set<std::string>& packsSeen) {
     CStdioFile file;
     if (!file.Open(dataDir + name, CFile::modeRead | CFile::typeText)) return false;
     if (file.GetLength() > kMaxTextFileBytes) {
@@ -116,7 +150,10 @@ bool CheckScene(const std::string& dataDir, const std::string& name, Findings& o
             }
             ++clips;
             stepsLeft -= clip.m_nSteps;
-            CheckClip(name, clip, report, report.packPath.substr(std::min(dataDir.size(), report.packPath.size())), out);
+            const std::string pack = report.packPath.substr(std::min(dataDir.size(), report.packPath.size()));
+            CheckClip(name, clip, report, pack, out);
+            // A stencil (a drifting clip) paints with its key colour: nothing to check there.
+            if (!clip.m_bDrift && packsSeen.insert(pack).second) CheckKeyColours(pack, clip, out);
         }
         if (clips == 0 && !failed) out.Warn(name, 0, "the scene has no clips");
     } catch (const CFileException&) {
