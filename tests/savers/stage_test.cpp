@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/pixel_scale.h"
 #include "saver_fixtures.h"
 #include "savers/saver_modes.h"
 #include "savers/saver_stage.h"
@@ -118,6 +119,54 @@ TEST(Stage, AutomaticScaleShowsEachStagePixelAsABlockWithTheMarginsInTheBackgrou
         probe.Palette() = physical.Palette();
         probe.SetPixel(0, 0, probe.MapRgb(c.margin));
         ExpectMagnifiedWithMargin(run.Backend(), c.factor, probe.GetRgb(0, 0));
+    }
+}
+
+// A screen smaller than the stage shows all of it reduced into the largest rectangle of its
+// aspect, centred, the rest in the saver's background.
+TEST(Stage, ASmallScreenShowsTheWholeStageReducedAndLetterboxed) {
+    Installation inst;
+    WriteRoses(inst);
+    inst.WriteSpritePack("glove.dat", 40, 40, Rgb{250, 200, 0});
+    for (int n = 1; n <= 12; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "yubi%d.cfg", n);
+        inst.WriteScene(name, Scene({Clip("glove.dat", {Step(1, 600, 0, n, 200)})}));
+    }
+    struct Case {
+        int mode;
+        int width, height;
+        SIZE stage;
+        RECT picture;
+        Rgb margin;
+    } cases[] = {
+        {kRoseSaver, 320, 200, {640, 480}, {26, 0, 293, 200}, {192, 192, 192}},
+        {kRoseSaver, 320, 240, {640, 480}, {0, 0, 320, 240}, {192, 192, 192}},
+        {kFingerSaver, 320, 240, {640, 121}, {0, 89, 320, 150}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
+        SaverRun run(c.mode, inst, c.width, c.height);
+        run.Backend().MemorySettings().Remove("Scale");
+        EXPECT_EQ(run.Run(1500), 0);
+        HeadlessBackend& b = run.Backend();
+        ASSERT_TRUE(b.Stage().Plan().reduce());
+        EXPECT_EQ(b.Stage().LogicalSize(), c.stage);
+        EXPECT_EQ(b.Stage().PictureRect(), c.picture);
+        // The picture is the whole stage reduced; a saver drawn on a screen of the window's own
+        // size would show a part of it.
+        PixelBuffer expected(c.width, c.height, PixelFormat::Xrgb32());
+        const PixelBuffer& logical = b.Screen();
+        ReduceArea(logical, RECT{0, 0, logical.Width(), logical.Height()}, expected, c.picture);
+        int clipPixels = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top && y < c.picture.bottom;
+                const Rgb shown = b.PhysicalScreen().GetRgb(x, y);
+                ASSERT_EQ(shown, inside ? expected.GetRgb(x, y) : c.margin) << x << "," << y;
+                clipPixels += inside && !(shown == c.margin);
+            }
+        EXPECT_GT(clipPixels, 100) << "the clips are in the picture";
     }
 }
 
