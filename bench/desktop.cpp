@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/cpu_context.h"
 #include "app/saver_app.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/wnd.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_context.h"
 #include "engine/anim_scene.h"
 #include "engine/ddraw_device.h"
 #include "engine/pack_writer.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_context.h"
 #include "pictures/sdib.h"
 #include "platform/headless/headless_backend.h"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "bench/cpu_context.h"
 #include "app/saver_app.h"
 #include "platform/core/cpu_features.h"
 #include "platform/core/pixel_scale.h"
