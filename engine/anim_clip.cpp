@@ -89,19 +89,11 @@ bool ParseLoopLine(const std::string& line, std::int32_t& count) {
     }
     return word > 0 && ReadInt(line, at, count) == NumberRead::Ok;
 }
-
-std::int64_t s_packReadFailAfter = -1;
-int s_packsToSkip = 0;
 }  // namespace
 
 DriftVelocity& TheDriftVelocity() {
     static DriftVelocity velocity;
     return velocity;
-}
-
-void FailNextPackReadsAfter(std::int64_t bytes, int packsToSkip) {
-    s_packReadFailAfter = bytes;
-    s_packsToSkip = packsToSkip;
 }
 
 BOOL ReadNextNonEmptyLine(CStdioFile* file, std::string& line) {
@@ -185,10 +177,6 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
-    if (s_packReadFailAfter >= 0 && s_packsToSkip-- <= 0) {
-        file.FailReadsAfter(s_packReadFailAfter);
-        s_packReadFailAfter = -1;
-    }
     auto fail = [this, &file](const char* message, const std::string& why) {
         file.Close();
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);

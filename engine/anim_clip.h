@@ -124,8 +124,4 @@ RECT DriftBox(int width, int height);
 // Reads lines until one is not empty; FALSE at the end of the file.
 BOOL ReadNextNonEmptyLine(CStdioFile* file, std::string& line);
 
-// Test hook: the next frame pack opened (after `packsToSkip` others) fails its reads after this
-// many bytes (negative: never).
-void FailNextPackReadsAfter(std::int64_t bytes, int packsToSkip = 0);
-
 }  // namespace lumi

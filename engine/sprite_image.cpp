@@ -10,6 +10,7 @@
 #include "engine/index_convert.h"
 #include "engine/key_runs.h"
 #include "platform/core/app.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
@@ -20,11 +21,6 @@ namespace lumi {
 // ---------------------------------------------------------------- memory
 
 namespace {
-int s_allocationsBeforeFailure = -1;
-int s_failingAllocations = 0;
-std::uint64_t s_allocationCount = 0;
-std::int64_t s_liveBlocks = 0;
-
 constexpr std::int32_t kMaxSide = kMaxPictureSide;
 
 // Row sizes: w pixels at a depth, rounded up to 4 bytes.
@@ -39,32 +35,18 @@ std::int64_t RowBytesAt(std::int64_t w, int depth) {
 }
 }  // namespace
 
-void FailImageAllocations(int okCount, int failCount) {
-    s_allocationsBeforeFailure = okCount;
-    s_failingAllocations = failCount;
-}
-
-std::uint64_t ImageAllocationCount() { return s_allocationCount; }
-std::int64_t LiveImageBlocks() { return s_liveBlocks; }
-
 std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed) {
-    ++s_allocationCount;
-    if (s_allocationsBeforeFailure >= 0) {
-        if (s_allocationsBeforeFailure == 0) {
-            if (s_failingAllocations > 0 && --s_failingAllocations == 0) s_allocationsBeforeFailure = -1;
-            return nullptr;
-        }
-        --s_allocationsBeforeFailure;
-    }
+    FaultPlan* plan = PlannedFaults();
+    if (plan && !plan->images.Allow()) return nullptr;
     // calloc: fresh pages come zeroed without a pass over them.
     auto* block = static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes == 0 ? 1 : bytes, 1)
                                                     : std::malloc(bytes == 0 ? 1 : bytes));
-    if (block) ++s_liveBlocks;
+    if (plan) plan->images.Made(block);
     return block;
 }
 
 void FreeImageBlock(std::uint8_t* block) {
-    if (block) --s_liveBlocks;
+    if (FaultPlan* plan = PlannedFaults()) plan->images.Gone(block);
     std::free(block);
 }
 

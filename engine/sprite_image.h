@@ -83,13 +83,8 @@ public:
 };
 
 // Image memory, zero-filled unless the caller writes every byte itself. Null when it cannot be
-// had (or a test made it fail).
+// had (or a test planned it to fail).
 std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed = true);
 void FreeImageBlock(std::uint8_t* block);
-// Test hook: after `okCount` more allocations, the next `failCount` fail (negative okCount: none fail).
-void FailImageAllocations(int okCount, int failCount = 1);
-// Test hook: image blocks asked for since the process started, and those not given back yet.
-std::uint64_t ImageAllocationCount();
-std::int64_t LiveImageBlocks();
 
 }  // namespace lumi

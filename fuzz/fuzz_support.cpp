@@ -10,7 +10,7 @@
 #include "engine/sprite_image.h"
 #include "platform/core/backend.h"
 #include "platform/core/ddraw.h"
-#include "platform/core/display_faults.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/random.h"
 
 namespace lumi::fuzz {
@@ -66,10 +66,7 @@ std::string WriteDataFile(const std::string& name, const std::string& text) {
 void ResetProcessState() {
     TheDriftVelocity().Reset();
     SRand(1);
-    if (Backend* backend = InstalledPlatform())
-        if (DisplayFaults* faults = backend->DisplayFaultPlan()) faults->Reset();
-    FailImageAllocations(-1, 0);
-    FailNextPackReadsAfter(-1);
+    if (FaultPlan* faults = PlannedFaults()) faults->Reset();
     CSaverWnd::ResetMovementTest();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/dib_types.h"
+#include "platform/core/fault_plan.h"
 
 namespace lumi {
 namespace {
@@ -26,9 +27,17 @@ bool HeaderFits(const std::uint8_t* block, std::size_t size) {
 HDIB HDIB::Allocate(std::size_t bytes) {
     HDIB dib;
     if (bytes == 0) return dib;
+    FaultPlan* plan = PlannedFaults();
+    if (plan && !plan->pictures.Allow()) return dib;
     dib.m_data.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (plan) plan->pictures.Made(dib.m_data.get());
     if (dib.m_data) dib.m_size = bytes;
     return dib;
+}
+
+void HDIB::FreeDeleter::operator()(std::uint8_t* p) const {
+    if (FaultPlan* plan = PlannedFaults()) plan->pictures.Gone(p);
+    std::free(p);
 }
 
 void HDIB::Free() {

@@ -19,7 +19,8 @@ namespace lumi {
 class HDIB {
 public:
     HDIB() = default;  // none
-    // A zero-filled block of `bytes` bytes; none when it cannot be had (or `bytes` is 0).
+    // A zero-filled block of `bytes` bytes; none when it cannot be had (or `bytes` is 0, or a test
+    // planned it to fail).
     static HDIB Allocate(std::size_t bytes);
 
     explicit operator bool() const { return m_data != nullptr; }
@@ -31,7 +32,7 @@ public:
 
 private:
     struct FreeDeleter {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(std::uint8_t* p) const;
     };
     std::unique_ptr<std::uint8_t, FreeDeleter> m_data;
     std::size_t m_size = 0;

@@ -13,7 +13,7 @@
 
 namespace lumi {
 
-class DisplayFaults;
+class FaultPlan;
 class IDirectDraw;
 
 class CWnd;
@@ -78,8 +78,8 @@ public:
     virtual SettingsStore& Settings() = 0;
 
     // --- test seam
-    // The faults a test planned for the display layer; none in a real run.
-    virtual DisplayFaults* DisplayFaultPlan() { return nullptr; }
+    // The faults a test planned for the layers (see fault_plan.h); none in a real run.
+    virtual FaultPlan* Faults() { return nullptr; }
 };
 
 // The backend of this process. Set once at start (tests set their own).

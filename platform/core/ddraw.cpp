@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/core/backend.h"
-#include "platform/core/display_faults.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/pixels.h"
 #include "platform/core/rect.h"
 #include "platform/core/window_manager.h"
@@ -16,8 +16,8 @@ namespace lumi {
 namespace {
 // The plan of the backend installed now, if it has one.
 DisplayFaults* Faults() {
-    Backend* backend = InstalledPlatform();
-    return backend ? backend->DisplayFaultPlan() : nullptr;
+    FaultPlan* plan = PlannedFaults();
+    return plan ? &plan->display : nullptr;
 }
 // Counts the call and gives its planned failure; DD_OK without a plan.
 HRESULT EnterCall(DisplayCall call) {

@@ -26,8 +26,8 @@ enum class DisplayCall {
 };
 
 // A plan of faults for the display layer: make chosen calls fail, make surfaces lost, watch what
-// is made and given back. A test's backend holds one (Backend::DisplayFaultPlan); without one
-// the layer runs untouched.
+// is made and given back. Part of a test's FaultPlan (fault_plan.h); without one the layer runs
+// untouched.
 class DisplayFaults {
 public:
     // The next `times` calls of `call` fail with `code`, after `skip` calls that succeed.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/core/app.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/text.h"
 #include "resources/strings.h"
 
@@ -104,6 +105,8 @@ BOOL CFile::Open(const std::string& path, UINT) {
         return FALSE;
     }
     m_path = name;
+    FaultPlan* plan = PlannedFaults();
+    m_failAfter = plan ? plan->reads.LimitFor(m_path) : -1;
     return TRUE;
 }
 

@@ -57,13 +57,10 @@ public:
     std::FILE* Stream() const { return m_fp; }
     const std::string& GetFilePath() const { return m_path; }
 
-    // For tests: the next reads fail after this many more bytes (negative: never).
-    void FailReadsAfter(std::int64_t bytes) { m_failAfter = bytes; }
-
 protected:
     std::FILE* m_fp = nullptr;
     std::string m_path;
-    std::int64_t m_failAfter = -1;
+    std::int64_t m_failAfter = -1;  // reads fail after this many more bytes (negative: never); see ReadFaults
 };
 
 class CStdioFile : public CFile {

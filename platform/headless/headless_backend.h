@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/core/display_faults.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/window_manager.h"
 
@@ -91,8 +91,8 @@ public:
     std::function<int(const DialogTemplate&, std::map<int, bool>&)> answerDialog;  // default: IDCANCEL
     void UseSettings(SettingsStore* store) { m_settings = store; }
     MemorySettingsStore& MemorySettings() { return m_memorySettings; }
-    // The display layer's faults and counts while this backend is installed.
-    DisplayFaults displayFaults;
+    // The faults planned for the layers, and their counts, while this backend is installed.
+    FaultPlan faults;
     void SetTime(std::int64_t seconds) { m_options.time = seconds; }
     void SetDisplayAvailable(bool available) { m_options.displayAvailable = available; }
 
@@ -118,7 +118,7 @@ public:
     std::int64_t Time() override { return m_options.time; }
     [[noreturn]] void ExitProcess(int code) override;
     SettingsStore& Settings() override { return *m_settings; }
-    DisplayFaults* DisplayFaultPlan() override { return &displayFaults; }
+    FaultPlan* Faults() override { return &faults; }
 
 private:
     struct Scripted {

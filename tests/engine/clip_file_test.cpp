@@ -193,10 +193,9 @@ TEST(FramePack, BrokenPacksFailTheClipWithTheirMessages) {
         SCOPED_TRACE(c.name);
         EngineEnv env;
         ASSERT_TRUE(WriteBytes(env.DataFile("bad.dat"), c.pack()));
-        if (c.failReadsAfter >= 0) FailNextPackReadsAfter(c.failReadsAfter);
+        if (c.failReadsAfter >= 0) env.backend.faults.reads.FailAfter(c.failReadsAfter, "bad.dat");
         CAnimClip clip;
         EXPECT_FALSE(LoadSection(env, clip, "bad.dat\nloop = 0\n1 0 0 0 1\n").ok);
-        FailNextPackReadsAfter(-1);
         EXPECT_EQ(env.MessageTexts(), c.messages);
         for (const auto& m : env.backend.Messages()) {
             EXPECT_EQ(m.caption, "LUMIDREA");

@@ -86,7 +86,7 @@ TEST(PixelLayout, NoLayoutWithoutMasksOrSurfaceOrDescription) {
         EngineEnv env(WithFormat(PixelFormat::Rgb565()));
         CDDrawDevice dev;
         ASSERT_TRUE(dev.Create(&env.window, 64, 32));
-        env.backend.displayFaults.Fail(DisplayCall::GetSurfaceDesc);
+        env.backend.faults.display.Fail(DisplayCall::GetSurfaceDesc);
         EXPECT_FALSE(dev.m_pPrimary->GetPixelFormat(&layout));
         EXPECT_TRUE(dev.m_pPrimary->GetPixelFormat(&layout));
     }
@@ -141,18 +141,18 @@ TEST(DisplayDevice, CreateFailingAtEachStepGivesBackWhatWasMadeInOrder) {
         EngineEnv env(WithFormat(PixelFormat::Rgb565()));
         CDDrawDevice dev;
         dev.m_nBitsPixel = 24;  // kept by a failed Create
-        env.backend.displayFaults.Fail(c.call);
+        env.backend.faults.display.Fail(c.call);
         EXPECT_FALSE(dev.Create(&env.window, 64, 32));
-        EXPECT_EQ(env.backend.displayFaults.ReleaseLog(), c.givenBack);
+        EXPECT_EQ(env.backend.faults.display.ReleaseLog(), c.givenBack);
         EXPECT_EQ(dev.m_pDD, nullptr);
         EXPECT_EQ(dev.m_pDD2, nullptr);
         EXPECT_EQ(dev.m_pClipper, nullptr);
         EXPECT_EQ(dev.m_pPrimary, nullptr);
         EXPECT_EQ(dev.m_pOffscreen, nullptr);
         EXPECT_EQ(dev.m_nBitsPixel, 24);
-        EXPECT_EQ(env.backend.displayFaults.LiveDisplays(), 0);
-        EXPECT_EQ(env.backend.displayFaults.LiveSurfaces(), 0);
-        EXPECT_EQ(env.backend.displayFaults.LiveClippers(), 0);
+        EXPECT_EQ(env.backend.faults.display.LiveDisplays(), 0);
+        EXPECT_EQ(env.backend.faults.display.LiveSurfaces(), 0);
+        EXPECT_EQ(env.backend.faults.display.LiveClippers(), 0);
     }
 }
 
@@ -162,7 +162,7 @@ TEST(DisplayDevice, NoDisplayLayerMeansNoDevice) {
     CDDrawDevice dev;
     EXPECT_FALSE(dev.Create(&env.window, 64, 32));
     EXPECT_EQ(dev.m_pDD2, nullptr);
-    EXPECT_EQ(env.backend.displayFaults.LiveDisplays(), 0);
+    EXPECT_EQ(env.backend.faults.display.LiveDisplays(), 0);
 }
 
 TEST(DisplayDevice, CreateOnASetUpDeviceGivesBackTheOldObjectsFirstAndReleaseEmptiesIt) {
@@ -170,27 +170,27 @@ TEST(DisplayDevice, CreateOnASetUpDeviceGivesBackTheOldObjectsFirstAndReleaseEmp
     {
         CDDrawDevice dev;
         ASSERT_TRUE(dev.Create(&env.window, 64, 32));
-        EXPECT_TRUE(env.backend.displayFaults.ReleaseLog().empty());
+        EXPECT_TRUE(env.backend.faults.display.ReleaseLog().empty());
         ASSERT_TRUE(dev.Create(&env.window, 32, 16));
         const std::vector<std::string> order{"primary", "offscreen", "clipper", "DirectDraw2", "DirectDraw"};
-        EXPECT_EQ(env.backend.displayFaults.ReleaseLog(), order);
-        EXPECT_EQ(env.backend.displayFaults.LiveDisplays(), 1);
-        EXPECT_EQ(env.backend.displayFaults.LiveSurfaces(), 2);
-        EXPECT_EQ(env.backend.displayFaults.LiveClippers(), 1);
+        EXPECT_EQ(env.backend.faults.display.ReleaseLog(), order);
+        EXPECT_EQ(env.backend.faults.display.LiveDisplays(), 1);
+        EXPECT_EQ(env.backend.faults.display.LiveSurfaces(), 2);
+        EXPECT_EQ(env.backend.faults.display.LiveClippers(), 1);
         EXPECT_EQ(dev.m_pOffscreen->m_ddsd.dwWidth, 32u);
 
         dev.Release();
         EXPECT_EQ(dev.m_pDD2, nullptr);
         EXPECT_EQ(dev.m_pPrimary, nullptr);
-        EXPECT_EQ(env.backend.displayFaults.LiveSurfaces(), 0);
+        EXPECT_EQ(env.backend.faults.display.LiveSurfaces(), 0);
         dev.Release();  // nothing more to give back
-        EXPECT_EQ(env.backend.displayFaults.ReleaseLog().size(), 10u);
+        EXPECT_EQ(env.backend.faults.display.ReleaseLog().size(), 10u);
         ASSERT_TRUE(dev.Create(&env.window, 64, 32));
     }
     // Destruction releases.
-    EXPECT_EQ(env.backend.displayFaults.LiveDisplays(), 0);
-    EXPECT_EQ(env.backend.displayFaults.LiveSurfaces(), 0);
-    EXPECT_EQ(env.backend.displayFaults.LiveClippers(), 0);
+    EXPECT_EQ(env.backend.faults.display.LiveDisplays(), 0);
+    EXPECT_EQ(env.backend.faults.display.LiveSurfaces(), 0);
+    EXPECT_EQ(env.backend.faults.display.LiveClippers(), 0);
 }
 
 // A 32-bit device whose offscreen pixels are (x + 1) + (y + 1) * 1000, over a black screen.
@@ -252,10 +252,10 @@ TEST(Present, AnAreaGoesToTheSameScreenCoordinatesClippedToTheSurfaceWhateverThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PresentRig rig(RECT{0, 0, 320, 200});
-        const int blts = rig.env.backend.displayFaults.Calls(DisplayCall::Blt);
+        const int blts = rig.env.backend.faults.display.Calls(DisplayCall::Blt);
         const POINT origin{40, 40};
         rig.dev.Present(&rig.env.window, &c.area, &origin);
-        EXPECT_EQ(rig.env.backend.displayFaults.Calls(DisplayCall::Blt) - blts, c.blt ? 1 : 0);
+        EXPECT_EQ(rig.env.backend.faults.display.Calls(DisplayCall::Blt) - blts, c.blt ? 1 : 0);
         EXPECT_EQ(rig.Painted(POINT{0, 0}), c.painted);
         if (c.blt) {
             ASSERT_EQ(rig.env.backend.Updates().size(), 1u);
@@ -292,12 +292,12 @@ TEST(Present, WithoutAnAreaTheWholeSurfaceGoesToTheClientOriginClippedToTheWindo
 
 TEST(BltFrom, ALostSurfaceIsRestoredWithItsSourceAndTheBlitRetried) {
     PresentRig rig(RECT{0, 0, 320, 200});
-    rig.env.backend.displayFaults.LoseAllSurfaces();
+    rig.env.backend.faults.display.LoseAllSurfaces();
     RECT area{0, 0, 10, 10};
     RECT dest = area;
     EXPECT_TRUE(rig.dev.m_pPrimary->BltFrom(&dest, rig.dev.m_pOffscreen, &area, DDBLT_WAIT, nullptr));
-    EXPECT_EQ(rig.env.backend.displayFaults.Calls(DisplayCall::Restore), 2);
-    EXPECT_EQ(rig.env.backend.displayFaults.Calls(DisplayCall::Blt), 2);
+    EXPECT_EQ(rig.env.backend.faults.display.Calls(DisplayCall::Restore), 2);
+    EXPECT_EQ(rig.env.backend.faults.display.Calls(DisplayCall::Blt), 2);
     EXPECT_EQ(rig.Painted(POINT{0, 0}), area);
 }
 
@@ -323,13 +323,13 @@ TEST(BltFrom, FailedRestoresAndEndlessErrorsEndInFalse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PresentRig rig(RECT{0, 0, 320, 200});
-        if (c.lose) rig.env.backend.displayFaults.LoseAllSurfaces();
-        rig.env.backend.displayFaults.Fail(c.fail, c.times, c.code, c.skip);
+        if (c.lose) rig.env.backend.faults.display.LoseAllSurfaces();
+        rig.env.backend.faults.display.Fail(c.fail, c.times, c.code, c.skip);
         RECT area{0, 0, 10, 10};
         RECT dest = area;
         EXPECT_EQ(rig.dev.m_pPrimary->BltFrom(&dest, rig.dev.m_pOffscreen, &area, DDBLT_WAIT, nullptr), c.result);
-        EXPECT_EQ(rig.env.backend.displayFaults.Calls(DisplayCall::Blt), c.blts);
-        EXPECT_EQ(rig.env.backend.displayFaults.Calls(DisplayCall::Restore), c.restores);
+        EXPECT_EQ(rig.env.backend.faults.display.Calls(DisplayCall::Blt), c.blts);
+        EXPECT_EQ(rig.env.backend.faults.display.Calls(DisplayCall::Restore), c.restores);
         EXPECT_EQ(rig.Painted(POINT{0, 0}), c.result ? area : RECT{});
     }
 }
@@ -351,8 +351,8 @@ TEST(BltFrom, AScreenMadeAgainByTheBackendCountsAsLost) {
     ASSERT_TRUE(dev.Create(nullptr, 64, 32));
     b.generation = 1;
     dev.Present(nullptr, nullptr, nullptr);
-    EXPECT_EQ(b.displayFaults.Calls(DisplayCall::Restore), 2);
-    EXPECT_EQ(b.displayFaults.Calls(DisplayCall::Blt), 2);
+    EXPECT_EQ(b.faults.display.Calls(DisplayCall::Restore), 2);
+    EXPECT_EQ(b.faults.display.Calls(DisplayCall::Blt), 2);
     dev.Release();
 }
 
@@ -430,16 +430,16 @@ TEST(CopyBits, OddDepthsAndEmptyRowsCopyNothingButSucceedAndAFailedLockFails) {
     CDDrawDevice dev;
     ASSERT_TRUE(dev.Create(&env.window, 64, 32));
     const std::uint8_t src[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const int locks = env.backend.displayFaults.Calls(DisplayCall::Lock);
+    const int locks = env.backend.faults.display.Calls(DisplayCall::Lock);
     EXPECT_TRUE(dev.m_pOffscreen->CopyBits(src, 4, 1, 0, 0, 0, nullptr, 15, FALSE));
     EXPECT_TRUE(dev.m_pOffscreen->CopyBits(src, 4, 0, 0, 0, 0, nullptr, 16, FALSE));
     EXPECT_TRUE(dev.m_pOffscreen->CopyBits(src, 0, 1, 0, 0, 0, src, 16, FALSE));
-    EXPECT_EQ(env.backend.displayFaults.Calls(DisplayCall::Lock) - locks, 3);
+    EXPECT_EQ(env.backend.faults.display.Calls(DisplayCall::Lock) - locks, 3);
     EXPECT_EQ(SurfaceBytes(dev.m_pOffscreen, 0, 0, 8, 2), std::vector<std::uint8_t>(8, 0));
 
-    env.backend.displayFaults.Fail(DisplayCall::Lock);
+    env.backend.faults.display.Fail(DisplayCall::Lock);
     EXPECT_FALSE(dev.m_pOffscreen->CopyBits(src, 4, 1, 0, 0, 0, nullptr, 16, FALSE));
-    env.backend.displayFaults.LoseSurface(dev.m_pOffscreen->m_pSurface);
+    env.backend.faults.display.LoseSurface(dev.m_pOffscreen->m_pSurface);
     EXPECT_FALSE(dev.m_pOffscreen->CopyBits(src, 4, 1, 0, 0, 0, nullptr, 16, FALSE));
     ASSERT_TRUE(dev.m_pOffscreen->Restore());
     EXPECT_EQ(SurfaceBytes(dev.m_pOffscreen, 0, 0, 8, 2), std::vector<std::uint8_t>(8, 0));

@@ -35,7 +35,6 @@ HeadlessBackend::Options BackendOptions(const EngineEnvOptions& o) {
 
 EngineEnv::EngineEnv(const EngineEnvOptions& options) : backend(BackendOptions(options)) {
     backend.Install();
-    FailImageAllocations(-1, 0);
     ResetDrift();
     const RECT& r = options.window;
     window.CreateEx(0, WndClass{}, "engine test", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
@@ -44,7 +43,6 @@ EngineEnv::EngineEnv(const EngineEnvOptions& options) : backend(BackendOptions(o
 
 EngineEnv::~EngineEnv() {
     window.DestroyWindow();
-    FailImageAllocations(-1, 0);
 }
 
 std::vector<std::string> EngineEnv::MessageTexts() const {

@@ -36,12 +36,11 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
         {"its information header", 8 + 14 + 20, {kReadFailed}},
         {"its last row", -1, {kReadFailed}},
     };
-    const std::int64_t liveBefore = LiveImageBlocks();
     for (std::size_t record = 0; record < frames.size(); ++record) {
         for (const Place& place : places) {
             SCOPED_TRACE("record " + std::to_string(record + 1) + ", " + place.name);
+            EngineEnv env;
             {
-                EngineEnv env;
                 ASSERT_TRUE(WriteBytes(env.DataFile("walk.dat"), BuildFramePack(frames)));
                 WriteText(env.DataFile("scene.cfg"),
                           "ReelComposer Motion Config File\nscene\n\n"
@@ -56,9 +55,9 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
                 ASSERT_TRUE(scene.SetBackground(&bitmap));
 
                 // The second clip's pack breaks.
-                FailNextPackReadsAfter(place.offset >= 0 ? starts[record] + place.offset : starts[record + 1] - 1, 1);
+                env.backend.faults.reads.FailAfter(
+                    place.offset >= 0 ? starts[record] + place.offset : starts[record + 1] - 1, ".dat", 1);
                 EXPECT_TRUE(scene.LoadMotion(env.DataFile("scene.cfg"), nullptr));
-                FailNextPackReadsAfter(-1);
                 EXPECT_EQ(env.MessageTexts(), place.messages);
                 ASSERT_EQ(scene.m_clips.size(), 1u);
                 EXPECT_EQ(scene.m_clips[0]->GetFrameCount(), 3);
@@ -67,7 +66,8 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
                 EXPECT_EQ(changed, (RECT{0, 0, 17, 5}));
                 scene.Compose(nullptr);
             }
-            EXPECT_EQ(LiveImageBlocks(), liveBefore);
+            EXPECT_GT(env.backend.faults.images.Count(), 0u);
+            EXPECT_EQ(env.backend.faults.images.Live(), 0);
         }
     }
 }

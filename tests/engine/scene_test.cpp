@@ -283,9 +283,8 @@ TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
     plan.clips = {Clip("walk.dat", true, {MotionStepPlan{2, 50, 50, 0, 1}})};
     // Reading takes one block per frame (3), converting a header and a block per frame: the
     // second frame's new header cannot be had.
-    FailImageAllocations(3 + 2);
+    rig.env.backend.faults.images.Fail(3 + 2);
     EXPECT_FALSE(rig.Load(plan));
-    FailImageAllocations(-1, 0);
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     rig.scene.Compose(nullptr);
     EXPECT_EQ(rig.Offscreen(55, 55), kBackground);
@@ -294,9 +293,9 @@ TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
 TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
     SceneRig rig;
     WriteText(rig.env.DataFile("s.cfg"), "walk.dat\nloop = 1\n1 0 0 0 1\n2 0 0 0 1\n");
+    rig.env.backend.faults.reads.FailAfter(25);
     CStdioFile file;
     ASSERT_TRUE(file.Open(rig.env.DataFile("s.cfg")));
-    file.FailReadsAfter(25);
     EXPECT_EQ(rig.scene.LoadClip(&file, nullptr), nullptr);
     EXPECT_EQ(rig.env.MessageTexts(), (std::vector<std::string>{kReadFailed}));
 }

@@ -135,9 +135,9 @@ TEST(FrameRecord, AReadErrorInTheLengthsIsToldAndOneLaterIsPassedOn) {
     const std::string path = env.DataFile("r.bin");
     WriteBytes(path, BuildFrameRecord(GradientFrame(4, 4)));
     {
+        env.backend.faults.reads.FailAfter(6);  // inside the length
         CFile file;
         ASSERT_TRUE(file.Open(path));
-        file.FailReadsAfter(6);  // inside the length
         CFrameImage frame;
         EXPECT_FALSE(frame.ReadFromPack(&file, 32));
         ASSERT_EQ(env.backend.Messages().size(), 1u);
@@ -146,9 +146,9 @@ TEST(FrameRecord, AReadErrorInTheLengthsIsToldAndOneLaterIsPassedOn) {
         EXPECT_EQ(env.backend.Messages()[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
     {
+        env.backend.faults.reads.FailAfter(30);  // inside the picture
         CFile file;
         ASSERT_TRUE(file.Open(path));
-        file.FailReadsAfter(30);  // inside the picture
         CFrameImage frame;
         EXPECT_THROW(frame.ReadFromPack(&file, 32), CFileException);
         EXPECT_EQ(env.backend.Messages().size(), 1u);
@@ -328,7 +328,7 @@ TEST(Conversion, AtDepthEightOrAfterAFailureTheFrameStaysAsReadAndIsNotDrawnAsCo
     for (int okAllocations : {0, 1}) {
         DrawRig rig(PixelFormat::Xrgb32(), GradientFrame(4, 4));
         std::uint8_t* bits = rig.frame.m_pBits;
-        FailImageAllocations(okAllocations);
+        rig.env.backend.faults.images.Fail(okAllocations);
         EXPECT_FALSE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
         EXPECT_EQ(rig.frame.m_pBits, bits);
         EXPECT_NE(rig.frame.m_pColors, nullptr);
@@ -344,8 +344,8 @@ TEST(Conversion, AtDepthEightOrAfterAFailureTheFrameStaysAsReadAndIsNotDrawnAsCo
     {
         // A 16-bit conversion needs the surface's layout before it allocates anything.
         DrawRig rig(PixelFormat::Rgb565(), GradientFrame(4, 4));
-        FailImageAllocations(0, 1);
-        rig.env.backend.displayFaults.Fail(DisplayCall::GetSurfaceDesc);
+        rig.env.backend.faults.images.Fail(0, 1);
+        rig.env.backend.faults.display.Fail(DisplayCall::GetSurfaceDesc);
         EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));
         EXPECT_FALSE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));  // the planned allocation failure was still due
         EXPECT_TRUE(rig.frame.ConvertTo16(rig.dev.m_pPrimary));
@@ -410,7 +410,7 @@ TEST(Capture, RefusedAtDepthEightAndForABitmapOfAnotherDepth) {
         CBackgroundImage bg;
         EXPECT_FALSE(bg.Capture(&bm, 32));
         EXPECT_EQ(bg.m_pBits, nullptr);
-        FailImageAllocations(1);
+        env.backend.faults.images.Fail(1);
         EXPECT_FALSE(bg.Capture(&bm, 16));
         EXPECT_EQ(bg.m_pBits, nullptr);
         EXPECT_TRUE(bg.Capture(&bm, 16));

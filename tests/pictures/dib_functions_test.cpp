@@ -184,9 +184,11 @@ TEST_F(DibReading, FilesTooShortOrNotBmpGiveNone) {
 }
 
 TEST_F(DibReading, AReadErrorRaisesTheFileException) {
+    HeadlessBackend backend;
+    backend.Install();
+    backend.faults.reads.FailAfter(20);
     CFile f;
     ASSERT_TRUE(f.Open(folder.Write("picture.bmp", BmpFile(content))));
-    f.FailReadsAfter(20);
     EXPECT_THROW(DibReadBmp(f), CFileException);
 }
 

@@ -50,15 +50,34 @@ TEST_F(Files, ReadStringDropsLineEndsAndStopsAtTheEnd) {
 
 TEST_F(Files, ReadsFailingMidwayRaiseTheFileException) {
     const std::string path = Write("data.bin", std::string(100, 'x'));
-    CFile f;
-    ASSERT_TRUE(f.Open(path));
     char buf[64];
-    EXPECT_EQ(f.Read(buf, 64), 64u);
-    EXPECT_EQ(f.Read(buf, 64), 36u);  // a short read at the end is no error
-    f.Seek(0);
-    f.FailReadsAfter(10);
-    EXPECT_EQ(f.Read(buf, 8), 8u);
-    EXPECT_THROW(f.Read(buf, 8), CFileException);
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path));
+        EXPECT_EQ(f.Read(buf, 64), 64u);
+        EXPECT_EQ(f.Read(buf, 64), 36u);  // a short read at the end is no error
+    }
+    HeadlessBackend backend;
+    backend.Install();
+    const std::string other = Write("other.txt", "a\nb\n");
+    // The second file named so breaks after 10 bytes; files named otherwise and later are untouched.
+    backend.faults.reads.FailAfter(10, "data.bin", 1);
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        CStdioFile text;
+        ASSERT_TRUE(text.Open(other));
+        std::string line;
+        EXPECT_TRUE(text.ReadString(line));
+        CFile f;
+        ASSERT_TRUE(f.Open(path));
+        EXPECT_EQ(f.Read(buf, 8), 8u);
+        if (open == 1) {
+            EXPECT_THROW(f.Read(buf, 8), CFileException);
+            EXPECT_THROW(f.Read(buf, 1), CFileException);  // and stays broken
+        } else {
+            EXPECT_EQ(f.Read(buf, 64), 64u);
+        }
+    }
 }
 
 TEST_F(Files, NamesFromWindowsFindTheirFiles) {

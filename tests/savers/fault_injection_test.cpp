@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "engine/sprite_image.h"
 #include "platform/core/ddraw.h"
+#include "platform/core/fault_plan.h"
 #include "saver_fixtures.h"
 
 namespace lumi::test {
@@ -46,20 +46,24 @@ struct Outcome {
     std::vector<std::string> messages;
     int liveSurfaces = 0;  // display objects left when the run was over
     int liveDisplays = 0;
+    std::uint64_t imageAllocations = 0;  // image blocks asked for
+    std::int64_t liveImageBlocks = 0;    // and not given back when the run was over
 };
 
 // A run that fails image allocation number `failAt` (none when negative), ended by a key.
 Outcome RunFailing(const Mode& m, const Installation& inst, std::int64_t failAt, std::int64_t keyAt) {
     SaverRun run(m.mode, inst);
     run.Backend().KeyAt(keyAt);
-    if (failAt >= 0) FailImageAllocations(static_cast<int>(failAt));
+    FaultPlan& faults = run.Backend().faults;
+    if (failAt >= 0) faults.images.Fail(static_cast<int>(failAt));
     Outcome out;
     out.code = run.Run(keyAt + 1000);
-    FailImageAllocations(-1, 0);
     out.endedAt = run.Backend().Now();
     for (const auto& msg : run.Backend().Messages()) out.messages.push_back(msg.text);
-    out.liveSurfaces = run.Backend().displayFaults.LiveSurfaces();
-    out.liveDisplays = run.Backend().displayFaults.LiveDisplays();
+    out.liveSurfaces = faults.display.LiveSurfaces();
+    out.liveDisplays = faults.display.LiveDisplays();
+    out.imageAllocations = faults.images.Count();
+    out.liveImageBlocks = faults.images.Live();
     return out;
 }
 
@@ -69,14 +73,13 @@ TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstS
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
         const std::int64_t keyAt = m.changedBy + 300;
-        const std::int64_t liveBefore = LiveImageBlocks();
         // How many blocks a clean run asks for up to the end of its start, and of its first change.
         auto allocationsUpTo = [&](std::int64_t t) {
-            const std::uint64_t before = ImageAllocationCount();
             const Outcome clean = RunFailing(m, inst, -1, t);
             EXPECT_EQ(clean.code, 0);
             EXPECT_TRUE(clean.messages.empty());
-            return static_cast<std::int64_t>(ImageAllocationCount() - before);
+            EXPECT_EQ(clean.liveImageBlocks, 0);
+            return static_cast<std::int64_t>(clean.imageAllocations);
         };
         const std::int64_t atStart = allocationsUpTo(m.startedBy);
         const std::int64_t atChange = allocationsUpTo(m.changedBy);
@@ -103,7 +106,7 @@ TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstS
                 for (const std::string& text : o.messages) EXPECT_EQ(text, kNoMemory);
                 seen.insert(o.messages.empty() ? "plays on silently" : "plays on after the message");
             }
-            EXPECT_EQ(LiveImageBlocks(), liveBefore);
+            EXPECT_EQ(o.liveImageBlocks, 0);
             EXPECT_EQ(o.liveSurfaces, 0);
             EXPECT_EQ(o.liveDisplays, 0);
         }
@@ -126,14 +129,14 @@ TEST(FaultInjection, SurfacesLostOnEveryTickForAWhileAreRestoredAndTheSaverPlays
             // From 0.1 s to 2 s every surface is lost at every 10 ms, so every tick meets lost ones.
             run.Backend().Every(10, [&](std::int64_t t) {
                 if (t < 100 || t > 2000) return;
-                run.Backend().displayFaults.LoseAllSurfaces();
-                if (c.restoresFail) run.Backend().displayFaults.Fail(DisplayCall::Restore, 2);
+                run.Backend().faults.display.LoseAllSurfaces();
+                if (c.restoresFail) run.Backend().faults.display.Fail(DisplayCall::Restore, 2);
             });
             run.Backend().KeyAt(12'000);
             EXPECT_EQ(run.Run(13'000), 0);
             EXPECT_EQ(run.Backend().Now(), 12'000);
             EXPECT_TRUE(run.Backend().Messages().empty());
-            EXPECT_GT(run.Backend().displayFaults.Calls(DisplayCall::Restore), 0);
+            EXPECT_GT(run.Backend().faults.display.Calls(DisplayCall::Restore), 0);
             // Restored surfaces take presents again at once; surfaces that cannot be restored
             // take none until the losses stop. Either way the screen is shown again afterwards.
             int during = 0, after = 0;
@@ -146,7 +149,7 @@ TEST(FaultInjection, SurfacesLostOnEveryTickForAWhileAreRestoredAndTheSaverPlays
             else
                 EXPECT_GT(during, 0);
             EXPECT_GT(after, 0);
-            EXPECT_EQ(run.Backend().displayFaults.LiveSurfaces(), 0);
+            EXPECT_EQ(run.Backend().faults.display.LiveSurfaces(), 0);
         }
     }
 }
