@@ -11,6 +11,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/ddraw.h"
 #include "platform/core/fault_plan.h"
+#include "platform/core/file.h"
 #include "platform/core/random.h"
 
 namespace lumi::fuzz {
@@ -65,6 +66,7 @@ std::string WriteDataFile(const std::string& name, const std::string& text) {
 
 void ResetProcessState() {
     TheDriftVelocity().Reset();
+    TheTooLongFileNotices().Reset();
     SRand(1);
     if (FaultPlan* faults = PlannedFaults()) faults->Reset();
     CSaverWnd::ResetMovementTest();

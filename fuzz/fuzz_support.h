@@ -18,8 +18,8 @@ const std::string& DataFolder();
 std::string WriteDataFile(const std::string& name, const std::uint8_t* data, std::size_t size);
 std::string WriteDataFile(const std::string& name, const std::string& text);
 
-// Drift velocity, random generator, the installed backend's fault plan, and the saver window's
-// cursor record back to their start.
+// Drift velocity, random generator, the files told as too long, the installed backend's fault
+// plan, and the saver window's cursor record back to their start.
 void ResetProcessState();
 
 // A simulated screen and a visible window covering it, made once and kept for the process:

@@ -2,6 +2,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/window_manager.h"
+#include "platform/core/wnd.h"
 #include "resources/strings.h"
 
 namespace lumi {
@@ -20,6 +21,7 @@ CWinApp* AfxGetApp() { return s_app; }
 int CWinApp::Run(const std::vector<std::string>& args) {
     m_args = args;
     if (!InitInstance()) return 0;
+    ThePlatform().Windows().SetMainWindow(m_pMainWnd ? m_pMainWnd->m_hWnd : kNoWindow);
     return ThePlatform().RunMessageLoop();
 }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "platform/core/app.h"
@@ -34,10 +33,13 @@ bool IsFolder(std::FILE* fp) {
 
 bool TextFileTooLong(const std::string& path, std::uint64_t length) {
     if (length <= kMaxTextFileBytes) return false;
-    // Once per file: conf.lst is read at every scene change, and a box each time would stop the saver.
-    static std::set<std::string> told;
-    if (told.insert(path).second) AfxMessageBox(LoadText(IDS_FILE_TOO_LARGE) + path);
+    if (TheTooLongFileNotices().FirstFor(path)) AfxMessageBox(LoadText(IDS_FILE_TOO_LARGE) + path);
     return true;
+}
+
+TooLongFileNotices& TheTooLongFileNotices() {
+    static TooLongFileNotices notices;
+    return notices;
 }
 
 std::string ResolveDataPath(const std::string& path) {

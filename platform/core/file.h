@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -25,8 +26,22 @@ std::string ResolveDataPath(const std::string& path);
 // long; a longer one is refused as if it could not be read.
 inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t{1} << 20;
 // TRUE when a text file of `length` bytes is too long to read. The first time in a run that a
-// path is refused, the user is told which file it is.
+// path is refused, the user is told which file it is (TheTooLongFileNotices).
 bool TextFileTooLong(const std::string& path, std::uint64_t length);
+
+// The text files refused as too long so far in this run, each told to the user once: conf.lst is
+// read at every scene change, and a box each time would stop the saver. One per process, as the
+// run is; Reset starts a new run's record (for tests and fuzzing).
+class TooLongFileNotices {
+public:
+    // True the first time `path` is given.
+    bool FirstFor(const std::string& path) { return m_told.insert(path).second; }
+    void Reset() { m_told.clear(); }
+
+private:
+    std::set<std::string> m_told;
+};
+TooLongFileNotices& TheTooLongFileNotices();
 // Opens a file named in UTF-8 for reading in binary mode (through the wide-character call on
 // Windows, so a folder below a Japanese user name opens whatever the system's code page).
 std::FILE* OpenForReading(const std::string& path);

@@ -64,6 +64,11 @@ public:
     const WndClass* ClassOf(HWND h) const;
     HWND TopLevelAt(POINT screenPoint) const;
     std::vector<HWND> AllWindows() const;  // creation order
+    // The window a run is about (the application's main window), told when its message loop
+    // starts, so a backend need not ask the application: scripted input goes to it, and a request
+    // to end the run destroys it. kNoWindow when none was told or it is gone.
+    void SetMainWindow(HWND h) { m_main = h; }
+    HWND MainWindow() const { return IsWindow(m_main) ? m_main : kNoWindow; }
 
     // --- messages
     LRESULT Send(HWND h, UINT message, WPARAM w = 0, LPARAM l = 0);
@@ -137,6 +142,7 @@ private:
     std::vector<Timer> m_timers;
     SystemTimers m_system;
     std::optional<int> m_quit;
+    HWND m_main = kNoWindow;
     HWND m_nextHandle = 0x10;
     std::uint64_t m_timerOrder = 0;
 };

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/core/app.h"
 #include "platform/core/wnd.h"
 #include "platform/desktop/sdl_input.h"
 
@@ -291,9 +290,8 @@ void DesktopBackend::CloseRemainingWindows() {
 void DesktopBackend::EndOnRequest() {
     if (m_ending) return;
     m_ending = true;
-    CWinApp* app = AfxGetApp();
-    const HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : kNoWindow;
-    if (main != kNoWindow && m_windows.IsWindow(main)) m_windows.Destroy(main);
+    const HWND main = m_windows.MainWindow();
+    if (main != kNoWindow) m_windows.Destroy(main);
     m_windows.PostQuit(0);
 }
 

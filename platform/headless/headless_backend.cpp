@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/app.h"
 #include "platform/core/wnd.h"
 
 namespace lumi {
@@ -102,8 +101,7 @@ void HeadlessBackend::At(std::int64_t t, std::function<void()> action) {
 }
 
 HWND HeadlessBackend::MainHwnd() const {
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd) return app->m_pMainWnd->m_hWnd;
+    if (const HWND main = m_windows.MainWindow()) return main;
     const auto all = m_windows.AllWindows();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (m_windows.Object(*it)) return *it;

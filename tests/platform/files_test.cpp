@@ -160,6 +160,11 @@ TEST_F(Ini, FilesLongerThanOneMebibyteAreNotReadAndTheUserIsToldWhichOnce) {
     ASSERT_EQ(backend.Messages().size(), 2u);
     EXPECT_EQ(backend.Messages()[0].text, "ファイルが大きすぎます（1 MiB まで）: " + over);
     EXPECT_EQ(backend.Messages()[1].text, "ファイルが大きすぎます（1 MiB まで）: " + huge);
+    // A new run tells again.
+    TheTooLongFileNotices().Reset();
+    EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", over), "ERR");
+    ASSERT_EQ(backend.Messages().size(), 3u);
+    EXPECT_EQ(backend.Messages()[2].text, backend.Messages()[0].text);
 
     // A settings file that long reads as absent, and a write leaves it as it was.
     const std::string settings = Write("settings.ini", "[Settings]\nSaverNum=2\n" + std::string(kMaxTextFileBytes, '\n'));
@@ -167,7 +172,7 @@ TEST_F(Ini, FilesLongerThanOneMebibyteAreNotReadAndTheUserIsToldWhichOnce) {
     EXPECT_FALSE(store.ReadInt("SaverNum"));
     EXPECT_FALSE(store.WriteInt("SaverNum", 3));
     EXPECT_EQ(fs::file_size(settings), kMaxTextFileBytes + 22);
-    EXPECT_EQ(backend.Messages().size(), 3u);
+    EXPECT_EQ(backend.Messages().size(), 4u);
 }
 
 using Settings = TempDir;

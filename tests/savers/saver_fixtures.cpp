@@ -9,6 +9,7 @@
 
 #include "app/ui/saver_wnd.h"
 #include "engine/anim_clip.h"
+#include "platform/core/file.h"
 #include "platform/core/random.h"
 
 namespace lumi::test {
@@ -119,6 +120,7 @@ POINT FirstStepAt(const CAnimScene& scene) {
 void StartFreshProcess() {
     CSaverWnd::ResetMovementTest();
     TheDriftVelocity().Reset();
+    TheTooLongFileNotices().Reset();
     SRand(1);
 }
 
