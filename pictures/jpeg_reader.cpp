@@ -7,8 +7,10 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/core/app.h"
+#include "platform/core/fault_plan.h"
 #include "platform/core/file.h"
 #include "platform/core/wnd.h"
 #include "resources/strings.h"
@@ -23,8 +25,13 @@ struct CJpegReader::ErrorManager {
     std::jmp_buf jump;
     HWND owner = kNoWindow;
     bool fatal = false;
+    bool outOfMemory = false;  // the library could not have memory: a failed allocation, not a fatal error
     char message[JMSG_LENGTH_MAX] = {};
     std::exception_ptr pending;  // thrown while a message was shown; rethrown after clean-up
+    // A test's plan for picture memory, asked before each of the library's allocations, and the
+    // library's own allocators that it stands in front of.
+    AllocationFaults* faults = nullptr;
+    jpeg_memory_mgr memory{};
 };
 
 namespace {
@@ -34,11 +41,57 @@ constexpr std::size_t kColorTableSize = 256 * 4;
 
 void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, LoadText(IDS_DECODER_CAPTION), MB_OK); }
 
+CJpegReader::ErrorManager& Errors(j_common_ptr cinfo) { return *reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err); }
+
 void OnErrorExit(j_common_ptr cinfo) {
-    auto* errors = reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, errors->message);
-    errors->fatal = true;
-    std::longjmp(errors->jump, 1);
+    CJpegReader::ErrorManager& errors = Errors(cinfo);
+    // Memory that cannot be had fails this picture's decode only, as a failed block does.
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+        errors.outOfMemory = true;
+    else {
+        (*cinfo->err->format_message)(cinfo, errors.message);
+        errors.fatal = true;
+    }
+    std::longjmp(errors.jump, 1);
+}
+
+// The library's allocations with a test's plan in front: a refused one fails as the library's
+// own out-of-memory failure does.
+void AskPlan(j_common_ptr cinfo) {
+    if (!Errors(cinfo).faults->Allow()) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+}
+void* PlannedSmall(j_common_ptr cinfo, int pool, std::size_t bytes) {
+    AskPlan(cinfo);
+    return Errors(cinfo).memory.alloc_small(cinfo, pool, bytes);
+}
+void* PlannedLarge(j_common_ptr cinfo, int pool, std::size_t bytes) {
+    AskPlan(cinfo);
+    return Errors(cinfo).memory.alloc_large(cinfo, pool, bytes);
+}
+JSAMPARRAY PlannedSampleRows(j_common_ptr cinfo, int pool, JDIMENSION perRow, JDIMENSION rows) {
+    AskPlan(cinfo);
+    return Errors(cinfo).memory.alloc_sarray(cinfo, pool, perRow, rows);
+}
+JBLOCKARRAY PlannedBlockRows(j_common_ptr cinfo, int pool, JDIMENSION perRow, JDIMENSION rows) {
+    AskPlan(cinfo);
+    return Errors(cinfo).memory.alloc_barray(cinfo, pool, perRow, rows);
+}
+void PlannedWholePictureArrays(j_common_ptr cinfo) {
+    AskPlan(cinfo);
+    Errors(cinfo).memory.realize_virt_arrays(cinfo);
+}
+
+// Puts a test's plan for picture memory, if any, in front of the library's allocators.
+void PlanLibraryMemory(jpeg_decompress_struct& cinfo, CJpegReader::ErrorManager& errors) {
+    FaultPlan* plan = PlannedFaults();
+    if (!plan) return;
+    errors.faults = &plan->pictures;
+    errors.memory = *cinfo.mem;
+    cinfo.mem->alloc_small = PlannedSmall;
+    cinfo.mem->alloc_large = PlannedLarge;
+    cinfo.mem->alloc_sarray = PlannedSampleRows;
+    cinfo.mem->alloc_barray = PlannedBlockRows;
+    cinfo.mem->realize_virt_arrays = PlannedWholePictureArrays;
 }
 
 void OnOutputMessage(j_common_ptr cinfo) {
@@ -138,6 +191,7 @@ HDIB CJpegReader::Decode(std::FILE* file) {
 bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&cinfo);
+    PlanLibraryMemory(cinfo, errors);
     cinfo.mem->max_memory_to_use = kLibraryMemoryLimit;
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);

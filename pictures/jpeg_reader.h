@@ -1,6 +1,7 @@
 // Decodes a JPEG file into a new packed DIB: 24 bits per pixel when the display shows 16 bits or
 // more, else 8 bits with 256 colours chosen by the JPEG library's quantizer. Decoded lines go
-// straight into the DIB's rows. A fatal error of the library shows its text and ends the process.
+// straight into the DIB's rows. A fatal error of the library shows its text and ends the process;
+// memory that the library cannot have fails the picture as a block that cannot be had does.
 #pragma once
 #include <cstddef>
 #include <cstdint>

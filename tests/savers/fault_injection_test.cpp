@@ -1,8 +1,10 @@
-// Faults injected into whole runs of the animated savers: image memory that runs out at each
-// allocation of the start and the first scene change, and surfaces lost on every tick for a
-// while. Each run ends the way the saver is meant to and gives back every block and surface.
+// Faults injected into whole runs of the savers: image memory that runs out at each allocation
+// of an animated saver's start and first scene change, picture memory at each allocation of the
+// tile saver's start and first picture, and surfaces lost on every tick for a while. Each run
+// ends the way the saver is meant to and gives back every block and surface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "platform/core/ddraw.h"
@@ -112,6 +114,127 @@ TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstS
         }
         // The table reached the background, a frame being read, and one being converted.
         EXPECT_EQ(seen, (std::set<std::string>{"ends with -1", "plays on silently", "plays on after the message"}));
+    }
+}
+
+// The tile saver's pictures: JPEGs of one colour each, tile 1 progressive (its decoding holds
+// the whole picture's coefficients) and tile 2 a BMP under its JPG name (the DIB road). They are
+// smaller than their cells: a table of some two thousand runs reads them all each time.
+constexpr int kTiles = 16;
+constexpr int kTileWidth = 40, kTileHeight = 30;
+constexpr int kWholeWidth = 64, kWholeHeight = 48;
+constexpr int kProgressiveTile = 1;
+constexpr int kBmpTile = 2;
+constexpr Rgb kWholeColour{250, 240, 30};
+
+Rgb TileColour(int i) {
+    return Rgb{static_cast<std::uint8_t>(20 + i * 14), static_cast<std::uint8_t>(235 - i * 13),
+               static_cast<std::uint8_t>((i % 4) * 60 + 20)};
+}
+
+void WriteTilePictures(const Installation& inst) {
+    for (int i = 0; i < kTiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "REVIEW%.2d.JPG", i);
+        if (i == kBmpTile)
+            inst.WriteBmp(name, kTileWidth, kTileHeight, TileColour(i));
+        else
+            inst.WriteJpeg(name, kTileWidth, kTileHeight, TileColour(i), i == kProgressiveTile);
+    }
+    inst.WriteJpeg("REVIEW.JPG", kWholeWidth, kWholeHeight, kWholeColour);
+}
+
+struct TileOutcome {
+    int code = 0;
+    std::int64_t endedAt = 0;
+    std::vector<std::string> messages;
+    std::vector<int> missing;  // tiles not laid in the first cycle; kTiles for the whole picture
+    std::uint64_t allocations = 0;  // picture memory asked for: blocks and the decoder's
+    std::uint64_t allocationsByFirstTile = 0;
+    std::int64_t liveBlocks = 0;
+    std::int64_t keyAt = 0;
+};
+
+// A run of the tile saver on a 640 x 480 screen whose picture allocation `failAt` fails (none
+// when negative), through its first cycle of the reading-order path, ended by a key.
+TileOutcome RunTileSaverFailing(const Installation& inst, PixelFormat format, std::int64_t failAt) {
+    // Step k lays tile k in cell k (mode 0) at 500 (k + 1) ms; step 16 shows the whole picture.
+    auto after = [](int step) { return std::int64_t{500} * (step + 1) + 100; };
+    SaverRun run(0, inst, 640, 480, format);
+    FaultPlan& faults = run.Backend().faults;
+    if (failAt >= 0) faults.pictures.Fail(static_cast<int>(failAt));
+    TileOutcome out;
+    auto shows = [&](int x, int y, Rgb colour) {
+        if (format.bits == 8) return true;  // colours are matched to a palette: leave them be
+        return Near(run.Backend().Screen().GetRgb(x, y), colour);
+    };
+    run.Backend().At(after(0), [&] { out.allocationsByFirstTile = faults.pictures.Count(); });
+    run.Backend().At(after(kTiles - 1), [&] {
+        for (int i = 0; i < kTiles; ++i) {
+            const int x = (i % 4) * 160 + kTileWidth / 2, y = (i / 4) * 120 + kTileHeight / 2;
+            if (!shows(x, y, TileColour(i))) out.missing.push_back(i);
+            // A tile that is not laid leaves its cell black, as the clearing left it.
+            if (!shows(x, y, TileColour(i)) && !Near(run.Backend().Screen().GetRgb(x, y), Rgb{0, 0, 0}))
+                out.missing.push_back(-1);
+        }
+    });
+    run.Backend().At(after(kTiles), [&] {
+        if (!shows(kWholeWidth / 2, kWholeHeight / 2, kWholeColour)) out.missing.push_back(kTiles);
+    });
+    out.keyAt = after(kTiles) + 10;
+    run.Backend().KeyAt(out.keyAt);
+    out.code = run.Run(out.keyAt + 1000);
+    out.endedAt = run.Backend().Now();
+    for (const auto& msg : run.Backend().Messages()) out.messages.push_back(msg.text);
+    out.allocations = faults.pictures.Count();
+    out.liveBlocks = faults.pictures.Live();
+    return out;
+}
+
+TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversStartAndFirstPicture) {
+    constexpr char kJpegNotLoaded[] = "JPG を読み込めません。";
+    constexpr char kDibNotLoaded[] = "DIB を読み込めません。";
+    Installation inst;
+    WriteTilePictures(inst);
+    struct Screen {
+        const char* name;
+        PixelFormat format;
+    } screens[] = {{"32 bits", PixelFormat::Xrgb32()}, {"8 bits: 256 colours", PixelFormat::Indexed8()}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const TileOutcome clean = RunTileSaverFailing(inst, screen.format, -1);
+        ASSERT_EQ(clean.code, 0);
+        EXPECT_TRUE(clean.messages.empty());
+        EXPECT_TRUE(clean.missing.empty());
+        EXPECT_EQ(clean.liveBlocks, 0);
+        // Every picture is read at the start: laying them takes no more picture memory, so the
+        // table below covers the start, the first picture and the rest of the first cycle.
+        ASSERT_GT(clean.allocationsByFirstTile, 17u);
+
+        EXPECT_EQ(clean.allocations, clean.allocationsByFirstTile);
+
+        std::set<int> missed;
+        for (std::uint64_t k = 0; k < clean.allocations; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k));
+            const TileOutcome o = RunTileSaverFailing(inst, screen.format, static_cast<std::int64_t>(k));
+            // One picture is not loaded: its message, then the saver goes on without it.
+            EXPECT_EQ(o.code, 0);
+            EXPECT_EQ(o.endedAt, o.keyAt);
+            ASSERT_EQ(o.messages.size(), 1u);
+            EXPECT_EQ(o.liveBlocks, 0);
+            if (screen.format.bits == 8) {
+                EXPECT_TRUE(o.messages[0] == kJpegNotLoaded || o.messages[0] == kDibNotLoaded) << o.messages[0];
+                continue;
+            }
+            // That picture is never shown; every other one is, in its place.
+            ASSERT_EQ(o.missing.size(), 1u);
+            const int picture = o.missing[0];
+            ASSERT_GE(picture, 0);
+            EXPECT_EQ(o.messages[0], picture == kBmpTile ? kDibNotLoaded : kJpegNotLoaded);
+            missed.insert(picture);
+        }
+        // Every picture's memory ran out at some allocation of the table.
+        if (screen.format.bits != 8) EXPECT_EQ(missed.size(), static_cast<std::size_t>(kTiles + 1));
     }
 }
 

@@ -59,7 +59,7 @@ void Installation::WriteText(const std::string& name, const std::string& text) c
     if (!lumi::WriteText(DataPath(name), text)) throw std::runtime_error(name);
 }
 
-void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb colour) const {
+void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb colour, bool progressive) const {
     FILE* out = std::fopen(DataPath(name).c_str(), "wb");
     if (!out) throw std::runtime_error(name);
     jpeg_compress_struct cinfo{};
@@ -73,6 +73,7 @@ void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     for (int x = 0; x < width; ++x) {
@@ -87,6 +88,32 @@ void Installation::WriteJpeg(const std::string& name, int width, int height, Rgb
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::fclose(out);
+}
+
+void Installation::WriteBmp(const std::string& name, int width, int height, Rgb colour) const {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+    const std::uint32_t bits = 14 + 40;
+    std::string file(bits + stride * static_cast<std::uint32_t>(height), '\0');
+    auto put = [&file](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(10, bits, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
+            file[at] = static_cast<char>(colour.b);
+            file[at + 1] = static_cast<char>(colour.g);
+            file[at + 2] = static_cast<char>(colour.r);
+        }
+    WriteText(name, file);
 }
 
 MotionStepPlan Step(int frame, int x, int y, int mark, int hold) { return MotionStepPlan{frame, x, y, mark, hold}; }

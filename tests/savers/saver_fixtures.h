@@ -33,8 +33,11 @@ public:
     void WriteTwoFramePack(const std::string& name, int width, int height, Rgb first, Rgb second) const;
     void WriteScene(const std::string& name, const MotionConfigPlan& plan) const;
     void WriteText(const std::string& name, const std::string& text) const;
-    // A baseline JPEG of one colour, written with libjpeg.
-    void WriteJpeg(const std::string& name, int width, int height, Rgb colour) const;
+    // A JPEG of one colour, written with libjpeg: baseline, or progressive (whose decoding holds
+    // the coefficients of the whole picture).
+    void WriteJpeg(const std::string& name, int width, int height, Rgb colour, bool progressive = false) const;
+    // A 24-bit BMP of one colour.
+    void WriteBmp(const std::string& name, int width, int height, Rgb colour) const;
 
 private:
     std::string m_root;
