@@ -71,6 +71,120 @@ void PlainRow(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, in
 
 #ifdef LUMI_X86
 
+// --- SSE2 and AVX2: 64 pixels per block. Each pixel is one table load and one store; the key
+// flags of the block come from compares of its indexes with the key's index when exactly one
+// index gives the key (the usual frame), from the table otherwise.
+
+// Key flags of 64 indexes by the table, eight at a time.
+inline std::uint64_t FlagsByTable(const IndexTable& t, const std::uint8_t* in) {
+    std::uint64_t word = 0;
+    for (int k = 0; k < 64; ++k) word |= static_cast<std::uint64_t>(t.isKey[in[k]]) << k;
+    return word;
+}
+
+inline std::uint64_t KeyIndexFlagsSse2(const std::uint8_t* in, std::uint8_t key) {
+    const __m128i keyIndex = _mm_set1_epi8(static_cast<char>(key));
+    std::uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, keyIndex)))) << (16 * k);
+    }
+    return word;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t KeyIndexFlagsAvx2(const std::uint8_t* in, std::uint8_t key) {
+    const __m256i keyIndex = _mm256_set1_epi8(static_cast<char>(key));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, keyIndex)))) |
+           (static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, keyIndex)))) << 32);
+}
+
+// One pixel stored at its bpp bytes. At 24 bits four bytes are written: the fourth is the next
+// pixel's first and is overwritten by it, so the caller keeps this off a row's last pixel.
+template <int Bpp>
+inline void PutPixel(std::uint8_t* out, std::uint32_t v) {
+    if constexpr (Bpp == 2) {
+        const std::uint16_t p = static_cast<std::uint16_t>(v);
+        std::memcpy(out, &p, 2);
+    } else {
+        std::memcpy(out, &v, 4);
+    }
+}
+
+template <int Bpp>
+inline void LookUp64(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out) {
+#pragma GCC unroll 16
+    for (int k = 0; k < 64; ++k) PutPixel<Bpp>(out + k * Bpp, t.pixelOf[in[k]]);
+}
+
+// Eight pixels gathered from the table at once.
+template <int Bpp>
+__attribute__((target("avx2"))) inline void Gather64(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out) {
+    const int* table = reinterpret_cast<const int*>(t.pixelOf);
+    for (int k = 0; k < 64; k += 8) {
+        const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k)));
+        const __m256i px = _mm256_i32gather_epi32(table, idx, 4);
+        if constexpr (Bpp == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * 4), px);
+        } else {
+            // Low halves of the eight words, in order, into 16 bytes.
+            const __m256i lowHalves = _mm256_shuffle_epi8(
+                px, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1,
+                                     -1, -1, -1, -1, -1, -1, -1));
+            const __m256i packed = _mm256_permute4x64_epi64(lowHalves, 0x08);  // quarters 0 and 2
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 2), _mm256_castsi256_si128(packed));
+        }
+    }
+}
+
+// Pixels [from, width) by the plain rule, their flags put into the words.
+template <int Bpp>
+void RowTail(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int from, int width, std::uint64_t* flags) {
+    if (from >= width) return;
+    std::uint64_t word = 0;
+    for (int j = from; j < width; ++j) {
+        std::memcpy(out + static_cast<std::ptrdiff_t>(j) * Bpp, &t.pixelOf[in[j]], Bpp);
+        word |= static_cast<std::uint64_t>(t.isKey[in[j]]) << (j & 63);
+    }
+    flags[from >> 6] = word;  // from is a multiple of 64
+}
+
+template <int Bpp, bool Avx2>
+inline void BlockRowT(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int width, std::uint64_t* flags) {
+    // At 24 bits a block's last store reaches one byte into the next pixel: blocks stop before the last pixel.
+    const int blocksEnd = Bpp == 3 ? (width - 1) & ~63 : width & ~63;
+    int j = 0;
+    for (; j < blocksEnd; j += 64) {
+        if constexpr (Avx2 && Bpp != 3)
+            Gather64<Bpp>(t, in + j, out + static_cast<std::ptrdiff_t>(j) * Bpp);
+        else
+            LookUp64<Bpp>(t, in + j, out + static_cast<std::ptrdiff_t>(j) * Bpp);
+        std::uint64_t word;
+        if (t.keyIndexCount == 1) {
+            if constexpr (Avx2)
+                word = KeyIndexFlagsAvx2(in + j, t.firstKeyIndex);
+            else
+                word = KeyIndexFlagsSse2(in + j, t.firstKeyIndex);
+        } else {
+            word = t.keyIndexCount == 0 ? 0 : FlagsByTable(t, in + j);
+        }
+        flags[j >> 6] = word;
+    }
+    RowTail<Bpp>(t, in, out, j, width, flags);
+}
+
+template <int Bpp>
+void Sse2Row(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int width, std::uint64_t* flags) {
+    BlockRowT<Bpp, false>(t, in, out, width, flags);
+}
+
+template <int Bpp>
+__attribute__((target("avx2"), flatten)) void Avx2Row(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int width,
+                                                      std::uint64_t* flags) {
+    BlockRowT<Bpp, true>(t, in, out, width, flags);
+}
+
 #define LUMI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // One byte plane looked up for 64 indexes: two 128-entry permutes, picked by the index's top bit.
@@ -141,10 +255,27 @@ LUMI_AVX512 void Avx512Row(const IndexTable& t, const std::uint8_t* in, std::uin
 
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel) {
 #ifdef LUMI_X86
-    if (kernel == IndexKernel::Avx512 && ProcessorHasAvx512Vbmi()) {
-        if (bpp == 2) return &Avx512Row<2>;
-        if (bpp == 4) return &Avx512Row<4>;
+    if (kernel == IndexKernel::Avx512 && (!ProcessorHasAvx512Vbmi() || bpp == 3)) kernel = IndexKernel::Avx2;
+    if (kernel == IndexKernel::Avx2 && !ProcessorHasAvx2()) kernel = IndexKernel::Sse2;
+    if (kernel == IndexKernel::Avx512) return bpp == 2 ? &Avx512Row<2> : bpp == 4 ? &Avx512Row<4> : nullptr;
+    if (kernel == IndexKernel::Avx2) {
+        switch (bpp) {
+            case 2: return &Avx2Row<2>;
+            case 3: return &Avx2Row<3>;
+            case 4: return &Avx2Row<4>;
+            default: return nullptr;
+        }
     }
+    if (kernel == IndexKernel::Sse2) {
+        switch (bpp) {
+            case 2: return &Sse2Row<2>;
+            case 3: return &Sse2Row<3>;
+            case 4: return &Sse2Row<4>;
+            default: return nullptr;
+        }
+    }
+#else
+    (void)kernel;
 #endif
     switch (bpp) {
         case 2: return &PlainRow<2>;

@@ -24,9 +24,14 @@ struct IndexTable {
 using IndexRowFn = void (*)(const IndexTable& table, const std::uint8_t* in, std::uint8_t* out, int width,
                             std::uint64_t* flags);
 
-enum class IndexKernel { Plain, Avx512 };
+// Plain: the rule, eight indexes per step. Sse2: one table load per pixel in 64-pixel blocks, the
+// key flags from vector compares of the indexes (SSE2 is every x86-64's baseline). Avx2: the
+// same with 32 indexes per compare and gathers of eight pixels (2 and 4 bytes). Avx512: byte
+// permutes (needs VBMI; 2 and 4 bytes).
+enum class IndexKernel { Plain, Sse2, Avx2, Avx512 };
 
 IndexRowFn IndexRowFor(int bpp);
-IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);  // falls back to Plain when not available
+// Falls back to the best lower kernel the processor (and LUMIDREA_CPU) allows for that size.
+IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);
 
 }  // namespace lumi

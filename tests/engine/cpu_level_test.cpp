@@ -44,7 +44,7 @@ TEST(CpuLevel, TheChosenKernelsStayUnderTheCeilingFromTheEnvironment) {
     }
     if (*ceiling != CpuLevel::Avx512) {
         EXPECT_FALSE(ProcessorHasAvx512Vbmi());
-        EXPECT_EQ(IndexRowFor(4), IndexRowFor(4, IndexKernel::Plain));
+        EXPECT_EQ(IndexRowFor(4), IndexRowFor(4, *ceiling == CpuLevel::Sse2 ? IndexKernel::Sse2 : IndexKernel::Avx2));
     }
 }
 

@@ -32,7 +32,7 @@ TEST(IndexRows, EveryKernelGivesThePixelsAndKeyFlagsOfALookUp) {
             const std::uint8_t keyIndexes[] = {0, 130, 255};
             for (int k = 0; k < tc.keyCopies; ++k) table.pixelOf[keyIndexes[k]] = keyPixel;
             table.Prepare(keyPixel);
-            for (IndexKernel kernel : {IndexKernel::Plain, IndexKernel::Avx512}) {
+            for (IndexKernel kernel : {IndexKernel::Plain, IndexKernel::Sse2, IndexKernel::Avx2, IndexKernel::Avx512}) {
                 const IndexRowFn row = IndexRowFor(bpp, kernel);
                 ASSERT_NE(row, nullptr);
                 for (int width : widths) {
