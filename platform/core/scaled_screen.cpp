@@ -29,7 +29,7 @@ void ScaledScreen::Place(SIZE physical) {
     m_physical = physical;
     const SIZE l = m_plan.logical;
     SIZE shown{};
-    if (m_plan.reduce()) {
+    if (m_plan.Reduced()) {
         // The largest rectangle of the stage's aspect that fits, at least one pixel each way.
         const std::int64_t byWidth = static_cast<std::int64_t>(physical.cx) * l.cy;  // compare cx/lx with cy/ly
         const std::int64_t byHeight = static_cast<std::int64_t>(physical.cy) * l.cx;
@@ -78,7 +78,7 @@ RECT ScaledScreen::Present(PixelBuffer& physical, const RECT* area) {
     }
     const RECT all{0, 0, logical.Width(), logical.Height()};
     const RECT from = area ? *area : all;
-    changed = m_plan.reduce() ? ReduceArea(logical, from, physical, m_picture)
+    changed = m_plan.Reduced() ? ReduceArea(logical, from, physical, m_picture)
                               : MagnifyArea(logical, from, physical, POINT{m_picture.left, m_picture.top}, m_plan.factor);
     if (m_marginsDue) {
         const std::uint32_t value = physical.MapRgb(m_margin);

@@ -15,7 +15,7 @@ namespace lumi {
 struct StagePlan {
     SIZE logical{};  // the screen the program sees
     int factor = 1;  // each logical pixel a factor x factor block; 0: reduced to fit
-    bool reduce() const { return factor == 0; }
+    bool Reduced() const { return factor == 0; }
     friend bool operator==(const StagePlan&, const StagePlan&) = default;
 };
 

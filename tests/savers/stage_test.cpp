@@ -150,7 +150,7 @@ TEST(Stage, ASmallScreenShowsTheWholeStageReducedAndLetterboxed) {
         run.Backend().MemorySettings().Remove("Scale");
         EXPECT_EQ(run.Run(1500), 0);
         HeadlessBackend& b = run.Backend();
-        ASSERT_TRUE(b.Stage().Plan().reduce());
+        ASSERT_TRUE(b.Stage().Plan().Reduced());
         EXPECT_EQ(b.Stage().LogicalSize(), c.stage);
         EXPECT_EQ(b.Stage().PictureRect(), c.picture);
         // The picture is the whole stage reduced; a saver drawn on a screen of the window's own
