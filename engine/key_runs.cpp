@@ -194,13 +194,101 @@ struct PlainRunOps {
 };
 
 #ifdef LUMI_X86
+// Runs shorter than this are copied inline; longer ones go to memcpy, which streams large
+// blocks better than a plain vector loop.
+constexpr std::size_t kLongCopy = 1024;
+
+// A copy shorter than one vector: two overlapping moves of the largest size that fits (both
+// ends of the run), so no loop and no call. bytes is at least 1.
+inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
+    auto two = [&](auto word) {
+        using W = decltype(word);
+        W a, b;
+        std::memcpy(&a, src, sizeof(W));
+        std::memcpy(&b, src + bytes - sizeof(W), sizeof(W));
+        std::memcpy(dst, &a, sizeof(W));
+        std::memcpy(dst + bytes - sizeof(W), &b, sizeof(W));
+    };
+    if (bytes >= 8) {
+        two(std::uint64_t{});
+    } else if (bytes >= 4) {
+        two(std::uint32_t{});
+    } else if (bytes >= 2) {
+        two(std::uint16_t{});
+    } else {
+        *dst = *src;
+    }
+}
+
+// AVX2: runs copied inline in whole vectors, the last one ending at the run's end (overlapping
+// the one before), and fills the same way at 2 and 4 bytes a pixel (a vector is whole pixels,
+// so a store at any whole-pixel offset keeps the pattern in step). 24-bit fills stay on the
+// 16-byte pattern. (The same with 16-byte vectors lost to memcpy and the plain fills: without
+// AVX2 the plain operations are used.)
+
+#define LUMI_AVX2 __attribute__((target("avx2")))
+
+template <int Bpp>
+struct Avx2RunOps {
+    LUMI_AVX2 explicit Avx2RunOps(const std::uint8_t* k) : plain(k) {
+        if constexpr (Bpp == 2 || Bpp == 4) vector = _mm256_broadcastsi128_si256(plain.vector);
+    }
+    LUMI_AVX2 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+        if (bytes >= kLongCopy) {
+            std::memcpy(dst, src, bytes);
+            return;
+        }
+        if (bytes < 32) {
+            if (bytes >= 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16), b);
+            } else {
+                CopyShort(dst, src, bytes);
+            }
+            return;
+        }
+        // One unaligned vector at the start, then stores on the destination's 32-byte boundaries.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
+        std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(dst) & 31);
+        for (; i + 64 <= bytes; i += 64) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), b);
+        }
+        if (i + 32 <= bytes) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+            i += 32;
+        }
+        if (i < bytes)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + bytes - 32),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - 32)));
+    }
+    LUMI_AVX2 void Fill(std::uint8_t* dst, std::size_t n) const {
+        const std::size_t bytes = n * Bpp;
+        if constexpr (Bpp == 2 || Bpp == 4) {
+            if (bytes >= 32) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), vector);
+                std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(dst) & 31);
+                i -= i % Bpp;  // whole pixels, so the pattern stays in step
+                for (; i + 32 <= bytes; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), vector);
+                if (i < bytes) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + bytes - 32), vector);
+                return;
+            }
+        }
+        plain.Fill(dst, n);
+    }
+    PlainRunOps<Bpp> plain;
+    __m256i vector = _mm256_setzero_si256();
+};
+
 #define LUMI_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 // AVX-512: 64 bytes at a time and one masked store for the rest, inline (runs are short
 // enough that a call and memcpy's own size checks show). 24-bit fills stay on the 16-byte
 // pattern: three bytes do not repeat within a 64-byte vector.
-// Longer copies go to memcpy, which streams large blocks better than a plain vector loop.
-constexpr std::size_t kLongCopy = 1024;
 
 template <int Bpp>
 struct Avx512RunOps {
@@ -328,37 +416,35 @@ template <int Bpp>
 LUMI_AVX512 __attribute__((flatten)) void Avx512Rect(const RunsRect& r) {
     RectByRuns<Bpp, Avx512RunOps<Bpp>>(r);
 }
+template <int Bpp>
+LUMI_AVX2 __attribute__((flatten)) void Avx2Rect(const RunsRect& r) {
+    RectByRuns<Bpp, Avx2RunOps<Bpp>>(r);
+}
 #endif
 
 using RectFn = void (*)(const RunsRect&);
 
+RectFn OfSize(int bpp, const RectFn (&rects)[4]) { return bpp >= 1 && bpp <= 4 ? rects[bpp - 1] : nullptr; }
+
 RectFn RectFor(int bpp, bool wide) {
 #ifdef LUMI_X86
     if (wide) {
-        switch (bpp) {
-            case 1: return &Avx512Rect<1>;
-            case 2: return &Avx512Rect<2>;
-            case 3: return &Avx512Rect<3>;
-            case 4: return &Avx512Rect<4>;
-            default: return nullptr;
-        }
+        static const RectFn avx512[4] = {&Avx512Rect<1>, &Avx512Rect<2>, &Avx512Rect<3>, &Avx512Rect<4>};
+        static const RectFn avx2[4] = {&Avx2Rect<1>, &Avx2Rect<2>, &Avx2Rect<3>, &Avx2Rect<4>};
+        if (ProcessorHasAvx512()) return OfSize(bpp, avx512);
+        if (ProcessorHasAvx2()) return OfSize(bpp, avx2);
     }
 #else
     (void)wide;
 #endif
-    switch (bpp) {
-        case 1: return &PlainRect<1>;
-        case 2: return &PlainRect<2>;
-        case 3: return &PlainRect<3>;
-        case 4: return &PlainRect<4>;
-        default: return nullptr;
-    }
+    static const RectFn plain[4] = {&PlainRect<1>, &PlainRect<2>, &PlainRect<3>, &PlainRect<4>};
+    return OfSize(bpp, plain);
 }
 
 }  // namespace
 
 void CopyRectByRuns(const RunsRect& r, bool allowWideVectors) {
-    if (const RectFn copy = RectFor(r.bpp, allowWideVectors && ProcessorHasAvx512())) copy(r);
+    if (const RectFn copy = RectFor(r.bpp, allowWideVectors)) copy(r);
 }
 
 }  // namespace lumi

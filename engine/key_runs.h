@@ -69,7 +69,8 @@ struct RunsRect {
     bool whereEqual = false;
     KeyedRowFn compare = nullptr;
 };
-// allowWideVectors false keeps to the plain copies (for tests comparing the two).
+// allowWideVectors false keeps to the plain copies (for tests comparing the two); otherwise the
+// widest vectors the processor (and LUMIDREA_CPU) allows.
 void CopyRectByRuns(const RunsRect& r, bool allowWideVectors = true);
 
 // Which part of a picture's runs a copy covers: the memory row of its first row and the column
