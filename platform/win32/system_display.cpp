@@ -69,6 +69,8 @@ public:
     HRESULT Blt(RECT* dest, IDirectDrawSurface* src, RECT* srcRect, DWORD flags, DDBLTFX*) override {
         auto* from = dynamic_cast<SystemSurface*>(src);
         if (!from) return DDERR_INVALIDPARAMS;
+        if (m_primary && !from->m_primary && m_host.presentToScreen && from->PresentToScreen(dest, srcRect))
+            return DD_OK;
         const win32::Box d = dest ? ToBox(*dest) : win32::Box{};
         const win32::Box s = srcRect ? ToBox(*srcRect) : win32::Box{};
         return dd::Blt(m_real, dest ? &d : nullptr, from->m_real, srcRect ? &s : nullptr, flags);
@@ -97,6 +99,28 @@ public:
     }
 
 private:
+    // Offers a copy of this surface to the backend's screen (see SystemDisplayHost). Only a copy
+    // at the same size: the backend's screen takes the place of the system's stretching.
+    bool PresentToScreen(const RECT* dest, const RECT* srcRect) {
+        dd::SurfaceInfo info;
+        if (dd::Lock(m_real, DDLOCK_SURFACEMEMORYPTR | DDLOCK_WAIT, info) != DD_OK) return false;
+        bool shown = false;
+        const RECT all{0, 0, static_cast<std::int32_t>(info.width), static_cast<std::int32_t>(info.height)};
+        const RECT from = srcRect ? *srcRect : all;
+        const bool sameSize = !dest || (dest->right - dest->left == from.right - from.left &&
+                                        dest->bottom - dest->top == from.bottom - from.top);
+        if (info.bits && sameSize && (info.bitCount == 16 || info.bitCount == 24 || info.bitCount == 32)) {
+            const PixelFormat format = info.bitCount == 24
+                                           ? PixelFormat::Bgr24()
+                                           : PixelFormat{info.bitCount, info.redMask, info.greenMask, info.blueMask};
+            const PixelBuffer source =
+                PixelBuffer::Wrap(info.bits, static_cast<int>(info.width), static_cast<int>(info.height), info.pitch, format);
+            shown = m_host.presentToScreen(source, from, dest ? POINT{dest->left, dest->top} : POINT{0, 0});
+        }
+        dd::Unlock(m_real);
+        return shown;
+    }
+
     ~SystemSurface() override {
         if (m_clipper) m_clipper->Release();
         if (m_primary) --m_host.livePrimaries;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/ddraw.h"
+#include "platform/core/pixels.h"
 #include "platform/win32/win32_api.h"
 
 namespace lumi {
@@ -14,6 +15,9 @@ struct SystemDisplayHost {
     std::function<win32::Handle(HWND)> realWindow;
     // Primary surfaces alive now: while there is one, the screen's picture is the display layer's.
     int livePrimaries = 0;
+    // A copy to the primary surface, offered to the backend first: `from` of the source's pixels
+    // lands at `to` on the program's screen. False leaves it to the system's blit.
+    std::function<bool(const PixelBuffer& source, const RECT& from, POINT to)> presentToScreen;
 };
 
 // DirectDrawCreate on the active display.

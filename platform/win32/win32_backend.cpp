@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/core/wnd.h"
@@ -56,13 +57,17 @@ Win32Backend::Win32Backend()
     m_windows.onDestroyed = [this](HWND h) { OnDestroyed(h); };
     m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
         if (bg == Background::None || m_screen.Empty()) return;
-        m_screen.Fill(r.left, r.top, r.right, r.bottom,
-                      m_screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        PixelBuffer& screen = Screen();
+        screen.Fill(r.left, r.top, r.right, r.bottom,
+                    screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
         ScreenUpdated(&r, ScreenUpdate::Paint);
     };
     win32::SetMessageSink([this](win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
                                  std::intptr_t& result) { return OnRealMessage(real, message, w, l, result); });
     m_display.realWindow = [this](HWND h) { return RealWindowOf(h); };
+    m_display.presentToScreen = [this](const PixelBuffer& source, const RECT& from, POINT to) {
+        return PresentToScreen(source, from, to);
+    };
     m_timerWindow = win32::CreateMessageWindow();
     m_windows.UseSystemTimers({[this](HWND h, UINT_PTR id, UINT ms) { return StartSystemTimer(h, id, ms); },
                                [this](HWND h, UINT_PTR id) { StopSystemTimer(h, id); }});
@@ -84,9 +89,17 @@ std::int64_t Win32Backend::Time() { return static_cast<std::int64_t>(std::time(n
 
 // ---------------------------------------------------------------- the screen
 
-SIZE Win32Backend::ScreenSize() { return SIZE{m_mode.width, m_mode.height}; }
+SIZE Win32Backend::ScreenSize() { return m_stage.Active() ? m_stage.LogicalSize() : PhysicalScreenSize(); }
 
-PixelBuffer& Win32Backend::Screen() { return m_screen.Empty() ? m_noPixels : m_screen; }
+bool Win32Backend::SetStage(const StagePlan& plan) {
+    m_stage.Set(plan, PhysicalScreenSize());
+    return true;
+}
+
+PixelBuffer& Win32Backend::Screen() {
+    if (m_screen.Empty()) return m_noPixels;
+    return m_stage.Active() ? m_stage.Logical(m_screen) : m_screen;
+}
 
 // The display layer draws at 16, 24 and 32 bits per pixel.
 bool Win32Backend::DisplayAvailable() { return m_mode.bits == 16 || m_mode.bits == 24 || m_mode.bits == 32; }
@@ -95,6 +108,13 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
     if (!m_bitmap || m_screenWindow == kNoWindow) return;
     const auto real = m_real.find(m_screenWindow);
     if (real == m_real.end()) return;
+    RECT staged{};
+    if (m_stage.Active()) {
+        // The stage's pixels reach the window's picture magnified (or reduced) first.
+        staged = m_stage.Present(m_screen, area);
+        if (staged.right <= staged.left || staged.bottom <= staged.top) return;
+        area = &staged;
+    }
     if (m_mode.bits == 8) {
         // The picture's indexes mean the colours of the palette the saver realised.
         std::uint8_t table[256 * 4];
@@ -105,6 +125,33 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
         m_bitmap->SetColours(table);
     }
     m_bitmap->Show(real->second, area ? ToBox(*area) : win32::Box{0, 0, m_mode.width, m_mode.height});
+}
+
+// The display layer's offscreen pixels join the stage, which shows them as every other drawing:
+// the system's own stretching may smooth, and the stage's blocks stay crisp.
+bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to) {
+    if (!m_stage.Active() || m_screen.Empty()) return false;
+    const PixelFormat& want = m_screen.Format();
+    const PixelFormat& got = source.Format();
+    if (got.bits != want.bits || (got.bits == 16 && !(got == want))) return false;
+    PixelBuffer& stage = Screen();
+    // The copy, clipped to both pixel sets.
+    int sx = from.left, sy = from.top, dx = to.x, dy = to.y;
+    int w = from.right - from.left, h = from.bottom - from.top;
+    if (sx < 0) w += sx, dx -= sx, sx = 0;
+    if (sy < 0) h += sy, dy -= sy, sy = 0;
+    if (dx < 0) w += dx, sx -= dx, dx = 0;
+    if (dy < 0) h += dy, sy -= dy, dy = 0;
+    w = std::min({w, source.Width() - sx, stage.Width() - dx});
+    h = std::min({h, source.Height() - sy, stage.Height() - dy});
+    if (w <= 0 || h <= 0) return true;
+    const int bpp = want.BytesPerPixel();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(stage.Row(dy + y) + static_cast<std::ptrdiff_t>(dx) * bpp,
+                    source.Row(sy + y) + static_cast<std::ptrdiff_t>(sx) * bpp, static_cast<std::size_t>(w) * bpp);
+    const RECT area{dx, dy, dx + w, dy + h};
+    ScreenUpdated(&area, ScreenUpdate::Present);
+    return true;
 }
 
 bool Win32Backend::CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) {
@@ -141,6 +188,7 @@ bool Win32Backend::OnCreating(HWND h, HWND parent) {
         if (m_bitmap->Ok()) {
             m_screen = PixelBuffer::Wrap(m_bitmap->Bits(), m_mode.width, m_mode.height, m_bitmap->Pitch(),
                                          FormatOf(m_mode));
+            m_stage.PhysicalChanged(PhysicalScreenSize());
             if (background != Background::None)
                 m_screen.Fill(0, 0, m_mode.width, m_mode.height,
                               m_screen.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
@@ -214,8 +262,9 @@ bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uint
     result = 0;
     if (screen && message == msg::Paint) {
         if (real != m_real[h] || !m_bitmap) return false;  // a black monitor: its class brush
-        if (m_display.livePrimaries > 0) {
-            // The picture is on the display layer's surfaces: the saver presents it again.
+        if (m_display.livePrimaries > 0 && !m_stage.Active()) {
+            // The picture is on the display layer's surfaces: the saver presents it again. A
+            // stage's presents all land in the bitmap, which then holds the whole picture.
             win32::Validate(real);
             m_windows.Invalidate(h, nullptr, FALSE);
             WakeLoop();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/scaled_screen.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/window_manager.h"
 #include "platform/win32/system_display.h"
@@ -34,6 +35,9 @@ public:
 
     // --- Backend
     SIZE ScreenSize() override;
+    SIZE PhysicalScreenSize() override { return SIZE{m_mode.width, m_mode.height}; }
+    bool SetStage(const StagePlan& plan) override;
+    void SetStageMargin(Rgb colour) override { m_stage.SetMargin(colour); }
     PixelBuffer& Screen() override;
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
     bool DisplayAvailable() override;
@@ -60,6 +64,7 @@ private:
     void StopSystemTimer(HWND h, UINT_PTR id);
     void OnSystemTimer(std::uintptr_t realId);
     void WakeLoop();
+    bool PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to);
 
     WindowManager m_windows;
     MemorySettingsStore m_noSettings;
@@ -70,7 +75,8 @@ private:
     std::map<HWND, win32::Handle> m_real;  // our windows that have a real one
     HWND m_screenWindow = kNoWindow;
     std::unique_ptr<win32::ScreenBitmap> m_bitmap;
-    PixelBuffer m_screen;
+    PixelBuffer m_screen;                 // the window's picture, physical pixels
+    ScaledScreen m_stage;                 // what the program draws on, when not m_screen itself
     PixelBuffer m_noPixels;
     std::vector<win32::Handle> m_blackMonitors;  // the other monitors, covered while the saver runs
     std::uint64_t m_generation = 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A wine session for the Windows tests, sourced by them: one fresh prefix in a temporary folder,
 # a virtual X server, and wineserver kept alive until wine_session_end.
-#   source tests/win32/wine_session.sh; wine_session_start [depth]; wine_run prog args...;
-#   wine_session_screen depth; ...; wine_session_end
+#   source tests/win32/wine_session.sh; wine_session_start [depth [WIDTHxHEIGHT]]; wine_run prog args...;
+#   wine_session_screen depth [WIDTHxHEIGHT]; ...; wine_session_end
 # Sets WINEPREFIX, DISPLAY and WINE_SESSION (the temporary folder).
 
 WINE=/usr/lib/wine/wine64
@@ -10,10 +10,10 @@ WINESERVER=/usr/lib/wine/wineserver64
 [[ -x $WINESERVER ]] || WINESERVER=/usr/lib/wine/wineserver
 
 wine_session_start() {
-  local depth=${1:-24}
+  local depth=${1:-24} size=${2:-640x480}
   WINE_SESSION=$(mktemp -d /tmp/lumidrea-wine.XXXXXX)
   export WINEPREFIX=$WINE_SESSION/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wine_session_screen "$depth" || return 1
+  wine_session_screen "$depth" "$size" || return 1
   "$WINE" wineboot -i >"$WINE_SESSION/wineboot.log" 2>&1
   # Japanese fonts for the dialog's and the messages' names of them, and windows without frames.
   local reg=$WINE_SESSION/setup.reg
@@ -27,17 +27,17 @@ wine_session_start() {
   "$WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
 }
 
-# A fresh virtual screen of this depth for the same prefix: the server and wine's desktop
-# process start again on it.
+# A fresh virtual screen of this depth (and size, 640x480 unless given) for the same prefix: the
+# server and wine's desktop process start again on it.
 wine_session_screen() {
-  local depth=$1
+  local depth=$1 size=${2:-640x480}
   if [[ -n ${WINE_XVFB_PID:-} ]]; then
     "$WINESERVER" -k 2>/dev/null
     kill "$WINE_XVFB_PID" 2>/dev/null && wait "$WINE_XVFB_PID" 2>/dev/null
   fi
   # Xvfb writes its display number to the descriptor it is given once it accepts connections.
   rm -f "$WINE_SESSION/display"
-  Xvfb -displayfd 3 -screen 0 "640x480x$depth" -nolisten tcp 3>"$WINE_SESSION/display" >"$WINE_SESSION/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" >"$WINE_SESSION/xvfb.log" 2>&1 &
   WINE_XVFB_PID=$!
   local number="" i
   for ((i = 0; i < 200; i++)); do

@@ -301,6 +301,45 @@ test_depth_8() {
   stop_program
 }
 
+# ---------------------------------------------------------------- a screen larger than the stage
+
+# On a 1280 x 960 screen the automatic Scale shows the stage magnified twice, through the GDI
+# painting of the tile saver and the display layer of the animated ones; the wandering saver
+# and Scale=1 keep the picture at its own size. The screenshot is judged by stage_check.py.
+test_large_screen() {
+  # mode Scale factor
+  local cases=("0 auto 2" "2 auto 2" "3 auto 2" "4 auto 2" "1 auto 1" "0 1 1" "3 1 1")
+  local row mode scale factor shot out code
+  shot=$WINE_SESSION/stage.rgb
+  for row in "${cases[@]}"; do
+    read -r mode scale factor <<<"$row"
+    current="1280x960 mode $mode Scale $scale"
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    [[ $scale != auto ]] && reg_set_dword "$key" Scale "$scale"
+    xdotool mousemove 640 480
+    start_program /s
+    if ! screen_drawn; then
+      fail "nothing drawn"
+      stop_program
+      continue
+    fi
+    sleep 3  # the stage fills with pictures
+    import -window root -depth 8 "rgb:$shot" 2>/dev/null
+    out=$(python3 "$here/stage_check.py" "$shot" 1280 960 "$factor" 2>&1) || fail "$out"
+    # Input is judged in the screen's own pixels: 2 pixels keep the run, a key ends it.
+    xdotool mousemove_relative 1 0
+    sleep 0.3
+    xdotool mousemove_relative 2 0
+    code=$(exit_within 1)
+    [[ $code == running ]] || fail "a 2-pixel move ended the run (exit $code)"
+    press_key_over_saver
+    code=$(exit_within 5)
+    [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+    stop_program
+  done
+}
+
 # ---------------------------------------------------------------- resources
 
 # The string table holds every text of the program, spelt the same, and the version resource the
@@ -320,20 +359,22 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 
 trap wine_session_end EXIT
 started=0
-for depth in 24 8; do
+for screen in 24:640x480 24:1280x960 8:640x480; do
+  depth=${screen%%:*} size=${screen#*:}
   tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
+  [[ $size == 1280x960 ]] && tests=(test_large_screen)
   ((depth == 8)) && tests=(test_depth_8)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
   ((${#selected[@]})) || continue
   if ((started)); then
-    wine_session_screen "$depth" || exit 1
+    wine_session_screen "$depth" "$size" || exit 1
   else
-    wine_session_start "$depth" || exit 1
+    wine_session_start "$depth" "$size" || exit 1
     started=1
   fi
   for t in "${selected[@]}"; do
-    echo "== $t (depth $depth)"
+    echo "== $t (depth $depth, $size)"
     "$t"
   done
 done

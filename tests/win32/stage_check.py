@@ -1,0 +1,55 @@
+"""Judges a screenshot of the saver on a screen larger than its 640 x 480 stage.
+    python3 stage_check.py RAW_RGB WIDTH HEIGHT FACTOR
+RAW_RGB holds WIDTH x HEIGHT pixels of 3 bytes (ImageMagick's rgb: output).
+FACTOR 2: the stage is magnified twice, so every 2 x 2 block of the screen is one colour, and the
+picture shows more than one colour.
+FACTOR 1: the stage keeps its own size: nearly all the screen outside the centred 640 x 480
+rectangle is the corner's colour (the margin; sprites may fly over it), and some 2 x 2 block
+has two colours.
+Prints what is wrong and exits 1; exits 0 when the screenshot is as expected."""
+import sys
+
+path, width, height, factor = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+data = open(path, "rb").read()
+if len(data) != width * height * 3:
+    sys.exit(f"the screenshot has {len(data)} bytes, expected {width * height * 3}")
+
+
+def pixel(x, y):
+    i = (y * width + x) * 3
+    return data[i:i + 3]
+
+
+def split_blocks():
+    """The first 2 x 2 block (at even coordinates) that is not one colour, or None."""
+    for y in range(0, height - 1, 2):
+        row, below = y * width * 3, (y + 1) * width * 3
+        for x in range(0, width - 1, 2):
+            a = data[row + x * 3:row + x * 3 + 6]
+            b = data[below + x * 3:below + x * 3 + 6]
+            if a[:3] != a[3:] or a != b:
+                return x, y
+    return None
+
+
+colours = {pixel(x, y) for y in range(0, height, 7) for x in range(0, width, 7)}
+if len(colours) < 2:
+    sys.exit("the screen is all one colour")
+
+if factor == 2:
+    split = split_blocks()
+    if split:
+        sys.exit(f"the 2 x 2 block at {split} has more than one colour: the stage is not magnified crisply")
+elif factor == 1:
+    margin = pixel(0, 0)
+    left, top = (width - 640) // 2, (height - 480) // 2
+    outside = [(x, y) for y in range(height) for x in range(width)
+               if not (left <= x < left + 640 and top <= y < top + 480)]
+    drawn = [p for p in outside if pixel(*p) != margin]
+    if len(drawn) * 100 > len(outside):
+        sys.exit(f"{len(drawn)} of the {len(outside)} pixels outside the centred 640 x 480 stage are drawn,"
+                 f" the first at {drawn[0]}")
+    if split_blocks() is None:
+        sys.exit("every 2 x 2 block is one colour: the stage looks magnified")
+else:
+    sys.exit(f"factor {factor}: expected 1 or 2")
