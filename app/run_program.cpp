@@ -1,5 +1,7 @@
 #include "app/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +12,8 @@
 #include "app/usage.h"
 #include "platform/core/file.h"
 #include "platform/core/settings_store.h"
-#include "platform/headless/headless_backend.h"
+#include "resources/strings.h"
+#include "resources/version.h"
 #ifdef LUMIDREA_HAVE_DESKTOP
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/hack_options.h"
@@ -18,6 +21,11 @@
 
 namespace lumi {
 namespace {
+
+// Exit code of a run that cannot start at all (no display to show anything on).
+constexpr int kCannotStart = 1;
+
+void SayLine(const std::string& line) { std::fprintf(stderr, "lumidrea: %s\n", line.c_str()); }
 
 // The demo data that came with the program: beside it in a build tree
 // (<build>/share/lumidrea/dat/), or under the installation prefix (<prefix>/bin/../share/...).
@@ -41,28 +49,59 @@ void UseBundledDataWithoutAppDir(CSaverApp& app, SettingsStore& settings) {
     if (!bundled.empty()) app.OverrideDataDir(bundled);
 }
 
-// Without a display the program runs on the simulated screen for ten simulated seconds and
-// reports what it would have shown.
-int RunHeadless(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
-    HeadlessBackend backend;
-    IniSettingsStore settings(IniSettingsStore::DefaultPath());
-    backend.UseSettings(&settings);
-    backend.RunUntil(10'000);
-    backend.answerMessage = [](const HeadlessBackend::MessageRecord& m) {
-        std::fprintf(stderr, "[%s] %s\n", m.caption.c_str(), m.text.c_str());
-        return 1;
-    };
-    CSaverApp app(savers);
-    UseBundledDataWithoutAppDir(app, settings);
-    return backend.RunProgram([&] { return app.Run(args); });
+// Where this run would look for its data, for the usage text.
+std::string DataLocation(SettingsStore& settings) {
+    if (const auto appDir = settings.ReadString("AppDir")) {
+        std::string dir = *appDir;
+        if (dir.empty() || dir.back() != '/') dir += '/';
+        return FormatText(IDS_DATA_FROM_APPDIR, {dir + "dat/"});
+    }
+    const std::string bundled = BundledDataDir();
+    if (!bundled.empty()) return FormatText(IDS_DATA_BUNDLED, {bundled + "/"});
+    return LoadText(IDS_DATA_NONE);
+}
+
+bool HasArgument(const std::vector<std::string>& args, std::initializer_list<const char*> names) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        for (const char* name : names)
+            if (args[i] == name) return true;
+    return false;
+}
+
+// The start-up that ended without doing anything, in one line for a person at a terminal (the
+// end itself stays silent and its exit code 0, as the screen-saver host expects).
+void TellWhyNothingRan(const CSaverApp& app, const std::vector<std::string>& args, const std::string& settingsPath) {
+    if (!isatty(STDERR_FILENO)) return;
+    const StartupDecision& d = app.Decision();
+    if (d.road != StartupDecision::End) return;
+    switch (d.why) {
+        case StartupDecision::UnknownSwitch: SayLine(FormatText(IDS_UNKNOWN_SWITCH, {args.at(1)})); break;
+        case StartupDecision::NoHostWindow:
+            SayLine(FormatText(IDS_NO_HOST_WINDOW, {args.size() >= 3 ? args[2] : std::string()}));
+            break;
+        case StartupDecision::ModeOutOfRange:
+            SayLine(FormatText(IDS_MODE_OUT_OF_RANGE,
+                               {d.modeIsDemo ? "DemoSaverNum" : "SaverNum", std::to_string(d.mode), settingsPath}));
+            break;
+        case StartupDecision::Chosen: break;
+    }
 }
 
 #ifdef LUMIDREA_HAVE_DESKTOP
-// On an X11 desktop. Returns nothing when the display cannot be used (the caller falls back).
-std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
+// Why a hack's start-up gave it nothing to draw.
+std::string WhyTheHackHasNoSaver(const CSaverApp& app, const std::string& settingsPath) {
+    if (!app.MissingDataFolder().empty()) return FormatText(IDS_HACK_DATA_FOLDER, {app.MissingDataFolder()});
+    const StartupDecision& d = app.Decision();
+    if (d.road == StartupDecision::End && d.why == StartupDecision::ModeOutOfRange)
+        return FormatText(IDS_MODE_OUT_OF_RANGE,
+                          {d.modeIsDemo ? "DemoSaverNum" : "SaverNum", std::to_string(d.mode), settingsPath});
+    return LoadText(IDS_HACK_NO_WINDOW);
+}
+
+int RunOnDesktop(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
     // The xscreensaver arguments are looked at before the Windows switch.
     const HackOptions hack = ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
-    for (const std::string& w : hack.warnings) std::fprintf(stderr, "lumidrea: %s\n", w.c_str());
+    for (const std::string& w : hack.warnings) SayLine(w);
 
     DesktopBackend::Options options;
     options.hack = hack.active;
@@ -70,9 +109,8 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<
     std::string error;
     std::unique_ptr<DesktopBackend> backend = DesktopBackend::Open(options, error);
     if (!backend) {
-        std::fprintf(stderr, "lumidrea: %s\n", error.c_str());
-        if (hack.active) return 1;  // a hack without its window has nothing to fall back to
-        return std::nullopt;
+        SayLine(error);
+        return kCannotStart;
     }
 
     IniSettingsStore ini(IniSettingsStore::DefaultPath());
@@ -88,14 +126,22 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<
     } else {
         // A preview's host window is someone else's: the backend takes it on under its X11 id.
         const StartupDecision d = DecideStartup(args, [] { return -1; }, [] { return -1; });
-        if (d.road == StartupDecision::Preview)
-            backend->AdoptHostWindow(static_cast<unsigned long>(static_cast<std::uint32_t>(d.hostHandle)));
+        if (d.road == StartupDecision::Preview &&
+            !backend->AdoptHostWindow(static_cast<unsigned long>(static_cast<std::uint32_t>(d.hostHandle))) &&
+            isatty(STDERR_FILENO))
+            SayLine(FormatText(IDS_NO_HOST_WINDOW, {args.at(2)}));
     }
     int code = 0;
     {
         CSaverApp app(savers);
         UseBundledDataWithoutAppDir(app, ini);
         code = app.Run(appArgs);
+        if (hack.active && !backend->EndRequested()) {
+            // Under a screen saver daemon a hack that ends looks crashed: it says why and stays.
+            code = backend->StayWithNotice(WhyTheHackHasNoSaver(app, ini.Path()));
+        } else if (!hack.active) {
+            TellWhyNothingRan(app, args, ini.Path());
+        }
         backend->CloseRemainingWindows();
     }
     return code;
@@ -105,22 +151,24 @@ std::optional<int> RunOnDesktop(const std::vector<std::string>& args, std::span<
 }  // namespace
 
 int RunLumidrea(const std::vector<std::string>& args, std::span<const OpenSaverFn> savers) {
-    if (args.size() >= 2 && args[1] == "--help") {
-        std::fputs(ProgramUsage().c_str(), stdout);
+    if (HasArgument(args, {"--help", "-h"})) {
+        IniSettingsStore ini(IniSettingsStore::DefaultPath());
+        std::fputs(ProgramUsage(ini.Path(), DataLocation(ini)).c_str(), stdout);
+        return 0;
+    }
+    if (HasArgument(args, {"--version"})) {
+        std::puts("lumidrea " LUMIDREA_VERSION);
         return 0;
     }
 #ifdef LUMIDREA_HAVE_DESKTOP
     const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        if (std::optional<int> code = RunOnDesktop(args, savers)) return *code;
-        std::fputs("lumidrea: no usable display; running on the simulated screen\n", stderr);
-    } else {
-        std::fputs("lumidrea: no display (DISPLAY is not set); running on the simulated screen\n", stderr);
-    }
+    if (display && *display) return RunOnDesktop(args, savers);
+    SayLine(LoadText(IDS_NO_DISPLAY));
 #else
-    std::fputs("lumidrea: built without the desktop backend; running on the simulated screen\n", stderr);
+    (void)savers;
+    SayLine(LoadText(IDS_NO_DESKTOP));
 #endif
-    return RunHeadless(args, savers);
+    return kCannotStart;
 }
 
 }  // namespace lumi

@@ -5,7 +5,10 @@
 #include "app/ui/preview_wnd.h"
 #include "app/ui/select_saver_dlg.h"
 #include "platform/core/backend.h"
+#include "platform/core/file.h"
+#include "platform/core/settings_store.h"
 #include "platform/core/wnd.h"
+#include "resources/strings.h"
 #include "savers/saver_stage.h"
 
 namespace lumi {
@@ -25,6 +28,21 @@ std::int32_t ParseHandle(const std::string& text) {
     return static_cast<std::int32_t>(negative ? -v : v);
 }
 }  // namespace
+
+std::string DescribeStoreFailure(const StoreFailure& failure) {
+    std::string reason;
+    switch (failure.reason) {
+        case StoreFailure::Unknown: break;
+        case StoreFailure::NotPermitted: reason = LoadText(IDS_STORE_NOT_PERMITTED); break;
+        case StoreFailure::ReadOnly: reason = LoadText(IDS_STORE_READ_ONLY); break;
+        case StoreFailure::NoSpace: reason = LoadText(IDS_STORE_NO_SPACE); break;
+        case StoreFailure::TooLarge: reason = LoadText(IDS_FILE_TOO_LARGE); break;
+        case StoreFailure::Other: reason = FormatText(IDS_STORE_OTHER, {failure.detail}); break;
+    }
+    std::string text = failure.where;
+    if (!reason.empty()) text += (text.empty() ? "" : "\n") + reason;
+    return text;
+}
 
 BOOL MatchSwitch(const std::string& argument, const char* letter) {
     std::string first = argument.substr(0, 1);
@@ -51,24 +69,28 @@ StartupDecision DecideStartup(const std::vector<std::string>& args, const std::f
         // The preview needs a host window: without its number there is nothing to show in.
         if (args.size() >= 3) d.hostHandle = ParseHandle(args[2]);
         if (d.hostHandle != 0) d.road = StartupDecision::Preview;
+        else d.why = StartupDecision::NoHostWindow;
     } else if (MatchSwitch(arg, "s")) {
         int mode = readDemo();
+        d.modeIsDemo = mode >= 0;
         if (mode < 0) {
             mode = readSaver();
             if (mode < 0) mode = 0;
         }
+        d.mode = mode;
         // A demonstration value of 0 or more is never replaced, even out of range.
-        if (static_cast<unsigned>(mode) <= 4) {
-            d.road = StartupDecision::Run;
-            d.mode = mode;
-        }
+        if (static_cast<unsigned>(mode) <= 4) d.road = StartupDecision::Run;
+        else d.why = StartupDecision::ModeOutOfRange;
+    } else {
+        d.why = StartupDecision::UnknownSwitch;
     }
     return d;
 }
 
 BOOL CSaverApp::InitInstance() {
-    const StartupDecision d =
-        DecideStartup(m_args, [this] { return ReadDemoSaverNum(); }, [this] { return ReadSaverNum(); });
+    m_decision = DecideStartup(m_args, [this] { return ReadDemoSaverNum(); }, [this] { return ReadSaverNum(); });
+    m_missingDataDir.clear();
+    const StartupDecision& d = m_decision;
     switch (d.road) {
         case StartupDecision::Configure:
             RunSelectionDialog();
@@ -83,6 +105,12 @@ BOOL CSaverApp::InitInstance() {
             if (static_cast<std::size_t>(d.mode) >= m_savers.size()) return FALSE;
             std::string dataDir;
             GetDataDir(dataDir);
+            // Without its data a saver would show nothing, or one message per file it misses.
+            if (!FolderExists(dataDir)) {
+                m_missingDataDir = dataDir;
+                AfxMessageBox(TextWithFile(IDS_DATA_FOLDER_MISSING, dataDir));
+                return FALSE;
+            }
             // The saver draws on its stage; the backend shows it on the physical screen.
             Backend& platform = ThePlatform();
             platform.SetStage(StageForMode(d.mode, ReadScale(), platform.PhysicalScreenSize()));
@@ -97,12 +125,18 @@ BOOL CSaverApp::InitInstance() {
     return FALSE;
 }
 
+int CSaverApp::ExitInstance() { return m_missingDataDir.empty() ? 0 : 1; }
+
 void CSaverApp::RunSelectionDialog() {
     CSelectSaverDlg dlg(nullptr);
     dlg.m_nSaver = ReadSaverNum();
     if (dlg.m_nSaver < 0) dlg.m_nSaver = 0;
     // OK stores the choice; a write that fails is told and the dialog stays open.
-    dlg.m_store = [this](int mode) { return WriteSaverNum(mode) == TRUE; };
+    dlg.m_store = [this](int mode, std::string& why) {
+        if (WriteSaverNum(mode)) return true;
+        why = DescribeStoreFailure(ThePlatform().Settings().LastWriteFailure());
+        return false;
+    };
     dlg.DoModal();
 }
 

@@ -17,11 +17,20 @@ namespace lumi {
 // compared case-sensitively. Whatever follows the letter is ignored.
 BOOL MatchSwitch(const std::string& argument, const char* letter);
 
+struct StoreFailure;
+// Where and why a store failed, in the user's words: the file (or key) on one line, the reason
+// on the next. Empty when the store could not tell.
+std::string DescribeStoreFailure(const StoreFailure& failure);
+
 // Which road start-up takes: pure logic over the arguments and the two mode settings.
 struct StartupDecision {
     enum Road { End, Configure, Preview, Run };
+    // Why the End road was taken.
+    enum Why { Chosen, UnknownSwitch, NoHostWindow, ModeOutOfRange };
     Road road = End;
-    int mode = 0;              // Run: the saver mode 0..4
+    Why why = Chosen;
+    int mode = 0;              // Run: the saver mode 0..4; ModeOutOfRange: the stored value
+    bool modeIsDemo = false;   // ModeOutOfRange: the value is "DemoSaverNum" (else "SaverNum")
     std::int32_t hostHandle = 0;  // Preview: the host's window number
 };
 // `readDemo` and `readSaver` give the stored values or -1; they are asked only on the run road.
@@ -34,6 +43,13 @@ public:
     explicit CSaverApp(std::span<const OpenSaverFn> savers);
     ~CSaverApp() override;
     BOOL InitInstance() override;
+    // 1 when the run could not start for want of its data folder, else 0.
+    int ExitInstance() override;
+
+    // What start-up decided in this run.
+    const StartupDecision& Decision() const { return m_decision; }
+    // The data folder the run road wanted and did not find; empty when it was there.
+    const std::string& MissingDataFolder() const { return m_missingDataDir; }
 
     // Settings (read afresh at every call).
     BOOL WriteSaverNum(int mode);
@@ -56,6 +72,8 @@ public:
 private:
     std::span<const OpenSaverFn> m_savers;
     std::string m_dataDirOverride;
+    StartupDecision m_decision;
+    std::string m_missingDataDir;
 };
 
 }  // namespace lumi

@@ -8,6 +8,7 @@
 
 #include "platform/core/app.h"
 #include "platform/core/file.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/random.h"
 #include "platform/core/rect.h"
 #include "platform/core/wnd.h"
@@ -135,20 +136,23 @@ BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, co
     m_nMaxSteps = std::min(maxSteps, kMaxSteps);
     if (m_pReport) *m_pReport = ClipLoadReport{};
     if (!file) return FALSE;
-    bool ok = true;
     std::string line;
+    // No pack line: the file's clips are all read.
     if (!ReadNextNonEmptyLine(file, line)) {
         if (m_pReport) m_pReport->endOfFile = true;
-        ok = false;
+        return FALSE;
     }
-    if (ok) {
-        std::string path = dataDir + line;
-        if (m_pReport) m_pReport->packLine = file->GetLineNumber();
-        ok = ReadFramePack(path);
-        if (!ok && m_pReport && m_pReport->why.empty()) Stop(file, "the frame pack \"" + path + "\" cannot be opened");
-        if (!ok && m_pReport) m_pReport->line = m_pReport->packLine;
+    std::string path = dataDir + line;
+    if (m_pReport) m_pReport->packLine = file->GetLineNumber();
+    // The pack tells its own failures.
+    if (!ReadFramePack(path)) {
+        if (m_pReport && m_pReport->why.empty()) Stop(file, "the frame pack \"" + path + "\" cannot be opened");
+        if (m_pReport) m_pReport->line = m_pReport->packLine;
+        Clear();
+        return FALSE;
     }
-    if (ok && !ReadNextNonEmptyLine(file, line)) ok = Stop(file, "the file ends where the loop line (\"loop = 0\" or \"loop = 1\") is due");
+    bool ok = true;
+    if (!ReadNextNonEmptyLine(file, line)) ok = Stop(file, "the file ends where the loop line (\"loop = 0\" or \"loop = 1\") is due");
     if (ok) {
         if (m_pReport) m_pReport->loopLine = file->GetLineNumber();
         if (line == kLoopOn)
@@ -160,7 +164,9 @@ BOOL CAnimClip::Load(CStdioFile* file, const std::string& dataDir, int depth, co
     }
     if (ok) ok = ReadSteps(file, offset);
     if (!ok) {
+        // A section cut short or malformed: the motion config file is damaged.
         Clear();
+        ShowFileMessage(IDS_READ_FAILED, file->GetFilePath());
         return FALSE;
     }
     return TRUE;
@@ -176,10 +182,14 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
     if (m_pReport) m_pReport->packPath = path;
 
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
-    auto fail = [this, &file](const char* message, const std::string& why) {
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
+        // Told once per run: missing, or there and not readable.
+        ShowFileMessage(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_READ_FAILED, path);
+        return FALSE;
+    }
+    auto fail = [this, &file, &path](TextId message, const std::string& why) {
         file.Close();
-        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(message, path);
         if (m_pReport) m_pReport->why = why;
         return FALSE;
     };
@@ -191,29 +201,32 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         const UINT got = file.Read(magic, sizeof magic);
         m_strMagic.assign(magic, got);
         if (m_strMagic != std::string(kFramePackMagic, 8))
-            return fail(LoadText(IDS_WRONG_FILE_TYPE), "\"" + path + "\" is not a frame pack (it does not begin with \"SANIMEV1\")");
+            return fail(IDS_WRONG_FILE_TYPE, "\"" + path + "\" is not a frame pack (it does not begin with \"SANIMEV1\")");
 
         std::int32_t header[4] = {};
         bool whole = true;
         for (std::int32_t& v : header)
             if (file.Read(&v, 4) != 4) whole = false;
-        if (!whole) return fail(LoadText(IDS_READ_FAILED), "the frame pack \"" + path + "\" ends inside its header");
+        if (!whole) return fail(IDS_READ_FAILED, "the frame pack \"" + path + "\" ends inside its header");
         m_nFrames = header[0];
         m_nPackInfo = {header[1], header[2], header[3]};
 
         for (std::int32_t n = 0; n < m_nFrames; ++n) {
             std::unique_ptr<CFrameImage> frame(new (std::nothrow) CFrameImage());
-            if (!frame) return fail(LoadText(IDS_NO_MEMORY), "there is not enough memory");
+            if (!frame) return fail(IDS_NO_MEMORY, "there is not enough memory");
             std::string why;
+            // A record cut short or malformed is a damaged file; only a failed allocation is a
+            // lack of memory.
             if (!frame->ReadFromPack(&file, m_nDepth, m_pReport ? &why : nullptr))
-                return fail(LoadText(IDS_NO_MEMORY), "frame " + std::to_string(n + 1) + " of " + std::to_string(m_nFrames) +
-                                                         " in the frame pack \"" + path + "\": " + why);
+                return fail(frame->OutOfMemory() ? IDS_NO_MEMORY : IDS_READ_FAILED,
+                            "frame " + std::to_string(n + 1) + " of " + std::to_string(m_nFrames) +
+                                " in the frame pack \"" + path + "\": " + why);
             m_frames.push_back(std::move(frame));
         }
     } catch (const CFileException&) {
-        return fail(LoadText(IDS_READ_FAILED), "the frame pack \"" + path + "\" could not be read");
+        return fail(IDS_READ_FAILED, "the frame pack \"" + path + "\" could not be read");
     } catch (const std::bad_alloc&) {
-        return fail(LoadText(IDS_NO_MEMORY), "there is not enough memory");
+        return fail(IDS_NO_MEMORY, "there is not enough memory");
     }
     file.Close();
     return TRUE;

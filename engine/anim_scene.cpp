@@ -4,6 +4,7 @@
 
 #include "platform/core/app.h"
 #include "platform/core/file.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
 #include "resources/strings.h"
@@ -46,7 +47,7 @@ BOOL CAnimScene::CheckHeader(CStdioFile* file) {
     std::string line;
     file->ReadString(line);
     if (line != kMotionConfigHeader) {
-        AfxMessageBox(LoadText(IDS_WRONG_FILE_TYPE), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IDS_WRONG_FILE_TYPE, file->GetFilePath());
         return FALSE;
     }
     return TRUE;
@@ -65,7 +66,7 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int6
         loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset, maxSteps);
     } catch (const CFileException&) {
         // The motion config file itself failed to read: the list ends here, as for a bad section.
-        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IDS_READ_FAILED, file->GetFilePath());
     } catch (const std::bad_alloc&) {
     }
     if (!loaded) {
@@ -102,7 +103,10 @@ BOOL CAnimScene::ConvertAll() {
 BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
     FreeClips();
     CStdioFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return FALSE;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
+        ShowFileMessage(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_READ_FAILED, path);
+        return FALSE;
+    }
     if (TextFileTooLong(path, file.GetLength())) {
         file.Close();
         return FALSE;
@@ -115,7 +119,7 @@ BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
         SkipPreambleLine(&file);
     } catch (const CFileException&) {
         file.Close();
-        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IDS_READ_FAILED, path);
         return FALSE;
     }
     if (!ReadClips(&file, offset)) {

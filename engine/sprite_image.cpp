@@ -12,6 +12,7 @@
 #include "platform/core/app.h"
 #include "platform/core/fault_plan.h"
 #include "platform/core/file.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
 #include "resources/strings.h"
@@ -272,6 +273,7 @@ CFrameImage::~CFrameImage() { Clear(); }
 BOOL CFrameImage::ReadFromPack(CFile* file, int depth, std::string* why) {
     Clear();
     m_nBitCount = depth;
+    m_bOutOfMemory = false;
     if (!file) return FALSE;
     auto refuse = [why](const char* reason) {
         if (why) *why = reason;
@@ -284,7 +286,7 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth, std::string* why) {
         file->Read(&skipped, 4);
         file->Read(&length, 4);
     } catch (const CFileException&) {
-        AfxMessageBox(LoadText(IDS_READ_FAILED), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileMessage(IDS_READ_FAILED, file->GetFilePath());
         return refuse("the record could not be read");
     }
 
@@ -303,7 +305,10 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth, std::string* why) {
         return refuse("the record's length reaches past the end of the pack");
 
     std::uint8_t* block = AllocateImageBlock(static_cast<std::size_t>(imageBytes));
-    if (!block) return refuse("there is not enough memory for the record");
+    if (!block) {
+        m_bOutOfMemory = true;
+        return refuse("there is not enough memory for the record");
+    }
     AdoptBlock(block, static_cast<std::size_t>(imageBytes));
     if (file->Read(block, static_cast<UINT>(imageBytes)) != imageBytes) {
         Clear();

@@ -73,6 +73,12 @@ public:
     // Reads one frame record at the file's position; the rows stay 8-bit until converted.
     // On FALSE, `why` (when given) says what was wrong with the record.
     BOOL ReadFromPack(CFile* file, int depth, std::string* why = nullptr);
+    // After a failed ReadFromPack: whether image memory ran out (else the record was cut short
+    // or malformed).
+    bool OutOfMemory() const { return m_bOutOfMemory; }
+
+private:
+    bool m_bOutOfMemory = false;
 };
 
 class CBackgroundImage : public CSpriteImage {

@@ -12,6 +12,7 @@
 #include "platform/core/app.h"
 #include "platform/core/fault_plan.h"
 #include "platform/core/file.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/wnd.h"
 #include "resources/strings.h"
 
@@ -24,6 +25,7 @@ struct CJpegReader::ErrorManager {
     jpeg_error_mgr pub;  // first: the library sees only this part
     std::jmp_buf jump;
     HWND owner = kNoWindow;
+    const std::string* path = nullptr;  // the file, on the messages' second line
     bool fatal = false;
     bool outOfMemory = false;  // the library could not have memory: a failed allocation, not a fatal error
     char message[JMSG_LENGTH_MAX] = {};
@@ -39,7 +41,12 @@ namespace {
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kColorTableSize = 256 * 4;
 
-void ShowLibraryMessage(HWND owner, const char* text) { MessageBox(owner, text, LoadText(IDS_DECODER_CAPTION), MB_OK); }
+void ShowLibraryMessage(HWND owner, const char* text, const std::string* path) {
+    if (path && !path->empty())
+        ShowFileMessageBox(text, *path, LoadText(IDS_DECODER_CAPTION), MB_OK, owner);
+    else
+        MessageBox(owner, text, LoadText(IDS_DECODER_CAPTION), MB_OK);
+}
 
 CJpegReader::ErrorManager& Errors(j_common_ptr cinfo) { return *reinterpret_cast<CJpegReader::ErrorManager*>(cinfo->err); }
 
@@ -100,7 +107,7 @@ void OnOutputMessage(j_common_ptr cinfo) {
     (*cinfo->err->format_message)(cinfo, text);
     bool failed = false;
     try {
-        ShowLibraryMessage(errors->owner, text);
+        ShowLibraryMessage(errors->owner, text, errors->path);
     } catch (...) {
         errors->pending = std::current_exception();
         failed = true;
@@ -130,9 +137,15 @@ CJpegReader::CJpegReader(const PictureDisplay& display)
 
 CJpegReader::~CJpegReader() = default;
 
-HDIB CJpegReader::Read(const std::string& path) { return m_bTrueColor ? ReadTrueColor(path) : ReadPaletted(path); }
+HDIB CJpegReader::Read(const std::string& path) {
+    m_strPath = path;
+    return m_bTrueColor ? ReadTrueColor(path) : ReadPaletted(path);
+}
 
-HDIB CJpegReader::Read(std::FILE* file) { return file ? Decode(file) : HDIB(); }
+HDIB CJpegReader::Read(std::FILE* file, const std::string& path) {
+    m_strPath = path;
+    return file ? Decode(file) : HDIB();
+}
 
 namespace {
 // Opens a picture file for the library; "can't open" when it cannot.
@@ -142,7 +155,7 @@ std::FILE* OpenPicture(const std::string& path) {
     std::FILE* file = OpenForReading(path);
     if (!file) file = OpenForReading(ResolveDataPath(path));
     if (!file) {
-        AfxMessageBox(LoadText(IDS_CANNOT_OPEN));
+        ShowFileMessage(IDS_CANNOT_OPEN, path);
         return nullptr;
     }
     // The library reads in blocks of its own; a second buffer in between would only copy.
@@ -168,6 +181,7 @@ HDIB CJpegReader::ReadPaletted(const std::string& path) {
 HDIB CJpegReader::Decode(std::FILE* file) {
     ErrorManager errors;
     errors.owner = m_hMessageOwner;
+    errors.path = &m_strPath;
     jpeg_decompress_struct cinfo{};
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = OnErrorExit;
@@ -180,8 +194,8 @@ HDIB CJpegReader::Decode(std::FILE* file) {
     if (errors.fatal) {
         // The library cannot go on: its message, then the end of the process. Everything the
         // decode held is released already.
-        ShowLibraryMessage(errors.owner, errors.message);
-        ExitProcess(0);
+        ShowLibraryMessage(errors.owner, errors.message, errors.path);
+        EndRun(0, LoadText(IDS_HACK_PICTURE));
     }
     m_pRow = nullptr;
     m_pColorEntry = nullptr;

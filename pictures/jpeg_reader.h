@@ -31,7 +31,8 @@ public:
     // A new packed DIB owned by the caller, or none.
     HDIB Read(const std::string& path);
     // The same from a stream opened by the caller, read from where it stands; not closed.
-    HDIB Read(std::FILE* file);
+    // `path` names the file in the messages.
+    HDIB Read(std::FILE* file, const std::string& path = {});
 
     BOOL IsTrueColor() const { return m_bTrueColor; }
     // Pictures whose block would be larger than this (some 89 million pixels at 24 bits) are
@@ -74,6 +75,7 @@ private:
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 
     HWND m_hMessageOwner = kNoWindow;
+    std::string m_strPath;  // the file being decoded, named in the library's messages
     BOOL m_bTrueColor = TRUE;
     LineKind m_lineKind = LineKind::InPlace;
     int m_nLineComponents = 3;

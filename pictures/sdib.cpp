@@ -3,6 +3,7 @@
 #include "pictures/jpeg_reader.h"
 #include "platform/core/app.h"
 #include "platform/core/file.h"
+#include "platform/core/file_messages.h"
 #include "resources/strings.h"
 
 namespace lumi {
@@ -11,8 +12,12 @@ namespace {
 // An empty caption: the box has no caption of its own.
 constexpr const char* kNoCaption = "";
 
-void ShowError(const char* text) { MessageBox(kNoWindow, text, LoadText(IDS_ERROR_CAPTION), MB_OK); }
-void ShowInformation(const char* text) { MessageBox(kNoWindow, text, kNoCaption, MB_OK | MB_ICONINFORMATION); }
+void ShowError(TextId text, const std::string& path) {
+    ShowFileMessageBox(LoadText(text), path, LoadText(IDS_ERROR_CAPTION), MB_OK);
+}
+void ShowInformation(TextId text, const std::string& path) {
+    ShowFileMessageBox(LoadText(text), path, kNoCaption, MB_OK | MB_ICONINFORMATION);
+}
 
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyWrite;
 
@@ -28,6 +33,7 @@ void SDib::Unload() {
 
 BOOL SDib::Load(const std::string& path) {
     Unload();
+    m_strPath = path;
     // One opening serves the type check and the loader: a second one costs more than small
     // pictures take to decode.
     CFile file;
@@ -45,8 +51,9 @@ int SDib::GetFileType(const std::string& path) {
 
 int SDib::DetectFileType(CFile& file, const std::string& path) {
     if (!file.Open(path, kOpenFlags)) {
-        ShowError(LoadText(IDS_WRONG_FILE_TYPE));
-        return 0;
+        // Told once, here: the loaders do not try the file again.
+        ShowError(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_CANNOT_READ, path);
+        return -1;
     }
     try {
         std::uint8_t type[2];
@@ -55,7 +62,7 @@ int SDib::DetectFileType(CFile& file, const std::string& path) {
         return (type[0] | (type[1] << 8)) == 0x4D42 ? 0 : 1;
     } catch (const CFileException&) {
         file.Close();
-        ShowError(LoadText(IDS_CANNOT_READ));
+        ShowError(IDS_CANNOT_READ, path);
         Unload();
         return -1;
     }
@@ -63,9 +70,10 @@ int SDib::DetectFileType(CFile& file, const std::string& path) {
 
 BOOL SDib::LoadBmp(const std::string& path) {
     Unload();
+    m_strPath = path;
     CFile file;
     if (!file.Open(path, kOpenFlags)) {
-        ShowError(LoadText(IDS_WRONG_FILE_TYPE));
+        ShowError(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_CANNOT_READ, path);
         return FALSE;
     }
     return LoadBmpFrom(file);
@@ -76,34 +84,35 @@ BOOL SDib::LoadBmpFrom(CFile& file) {
         m_hDib = DibReadBmp(file);
     } catch (const CFileException&) {
         file.Close();
-        ShowError(LoadText(IDS_CANNOT_READ));
+        ShowError(IDS_CANNOT_READ, m_strPath);
         Unload();
         return FALSE;
     }
-    return FinishLoad(LoadText(IDS_DIB_NOT_LOADED));
+    return FinishLoad(IDS_DIB_NOT_LOADED);
 }
 
 BOOL SDib::LoadJpeg(const std::string& path) {
     Unload();
+    m_strPath = path;
     {
         CJpegReader reader(m_display);
         m_hDib = reader.Read(path);
     }
-    return FinishLoad(LoadText(IDS_JPEG_NOT_LOADED));
+    return FinishLoad(IDS_JPEG_NOT_LOADED);
 }
 
 BOOL SDib::LoadJpegFrom(std::FILE* file) {
     {
         CJpegReader reader(m_display);
-        m_hDib = reader.Read(file);
+        m_hDib = reader.Read(file, m_strPath);
     }
-    return FinishLoad(LoadText(IDS_JPEG_NOT_LOADED));
+    return FinishLoad(IDS_JPEG_NOT_LOADED);
 }
 
-BOOL SDib::FinishLoad(const char* failure) {
+BOOL SDib::FinishLoad(TextId failure) {
     InitDibData();
     if (!m_hDib) {
-        ShowInformation(failure);
+        ShowInformation(failure, m_strPath);
         return FALSE;
     }
     return TRUE;
@@ -115,7 +124,7 @@ void SDib::InitDibData() {
     const std::uint8_t* header = m_hDib.Data();
     if (DibGetWidth(header) < 0 || DibGetHeight(header) < 0) {
         m_hDib.Free();
-        ShowInformation(LoadText(IDS_DIB_TOO_LARGE));
+        ShowInformation(IDS_DIB_TOO_LARGE, m_strPath);
         return;
     }
     auto palette = std::make_unique<CPalette>();

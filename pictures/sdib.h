@@ -11,6 +11,7 @@
 #include "platform/core/gdi.h"
 #include "platform/core/types.h"
 #include "platform/core/wnd.h"
+#include "resources/strings.h"
 
 namespace lumi {
 
@@ -48,9 +49,10 @@ private:
     int DetectFileType(CFile& file, const std::string& path);
     BOOL LoadBmpFrom(CFile& file);
     BOOL LoadJpegFrom(std::FILE* file);
-    BOOL FinishLoad(const char* failure);
+    BOOL FinishLoad(TextId failure);
 
     PictureDisplay m_display;
+    std::string m_strPath;  // the file being loaded, named in its messages
     HDIB m_hDib;
     std::unique_ptr<CPalette> m_pPalette;
 };

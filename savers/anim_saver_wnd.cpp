@@ -3,6 +3,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
+#include "resources/strings.h"
 #include "savers/saver_timer.h"
 
 namespace lumi {
@@ -14,15 +15,15 @@ CAnimSaverWnd::~CAnimSaverWnd() = default;
 
 BOOL CAnimSaverWnd::Create() { return CreateSaverWindow(m_variant); }
 
-void CAnimSaverWnd::Fail() {
+void CAnimSaverWnd::Fail(const std::string& why) {
     m_pScene.reset();
-    ExitProcess(-1);
+    EndRun(-1, why);
 }
 
 void CAnimSaverWnd::CreateScene() {
     m_rcScreen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     m_pScene = std::make_unique<CAnimScene>(DataDir());
-    if (!m_pScene->Create(this, m_rcScreen.right, m_rcScreen.bottom)) Fail();
+    if (!m_pScene->Create(this, m_rcScreen.right, m_rcScreen.bottom)) Fail(LoadText(IDS_HACK_DISPLAY));
 }
 
 void CAnimSaverWnd::SetSolidBackground(COLORREF colour) {
@@ -43,7 +44,7 @@ void CAnimSaverWnd::SetSolidBackground(COLORREF colour) {
             memoryDc.SelectObject(oldBitmap);
         }
     }
-    if (!set) Fail();
+    if (!set) Fail(LoadText(IDS_HACK_DISPLAY));
     // A magnified stage's margins continue its background.
     ThePlatform().SetStageMargin(Rgb{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                                      static_cast<std::uint8_t>(colour >> 16)});
@@ -63,7 +64,7 @@ void CAnimSaverWnd::SetScreenCopyBackground() {
             memoryDc.SelectObject(oldBitmap);
         }
     }
-    if (!set) Fail();
+    if (!set) Fail(LoadText(IDS_HACK_DISPLAY));
 }
 
 void CAnimSaverWnd::ShowChange(RECT area) {

@@ -51,8 +51,9 @@ protected:
     void StartFrameTimer();
     void StopFrameTimer();
 
-    // A display device or background that cannot be had ends the process with code -1.
-    [[noreturn]] void Fail();
+    // A display device or background that cannot be had ends the process with code -1 (`why`
+    // says what is missing, for a run that shows it instead of ending).
+    [[noreturn]] void Fail(const std::string& why);
 
 private:
     Background m_variant;

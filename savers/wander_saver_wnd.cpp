@@ -4,6 +4,7 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/random.h"
 #include "platform/core/rect.h"
+#include "resources/strings.h"
 #include "savers/wander_conf.h"
 
 namespace lumi {
@@ -109,7 +110,8 @@ int CWanderSaverWnd::OnCreate() {
     CreateScene();
     // Nothing has been drawn in the window yet and its class erases nothing: the copy is the desktop.
     SetScreenCopyBackground();
-    if (!BuildGrid(m_rcScreen)) Fail();
+    if (!BuildGrid(m_rcScreen))
+        Fail(FormatText(IDS_HACK_TOO_SMALL, {std::to_string(m_rcScreen.right), std::to_string(m_rcScreen.bottom)}));
 
     m_nCol = Rand() % m_nCols;
     m_nRow = Rand() % m_nRows;

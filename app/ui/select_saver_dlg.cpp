@@ -11,8 +11,11 @@ CSelectSaverDlg::CSelectSaverDlg(CWnd* parent) : CDialog(SelectSaverDialogTempla
 void CSelectSaverDlg::DoDataExchange(CDataExchange* dx) { DDX_Radio(dx, IDC_SAVER_TILE, m_nSaver); }
 
 BOOL CSelectSaverDlg::OnOK() {
-    if (!m_store || m_store(m_nSaver)) return TRUE;
-    AfxMessageBox(LoadText(IDS_STORE_FAILED));  // the settings may not be written
+    std::string why;
+    if (!m_store || m_store(m_nSaver, why)) return TRUE;
+    std::string text = LoadText(IDS_STORE_FAILED);
+    if (!why.empty()) text += "\n" + why;
+    AfxMessageBox(text);
     return FALSE;
 }
 

@@ -1,6 +1,7 @@
 // The saver selection dialog: five radio buttons, OK stores the choice.
 #pragma once
 #include <functional>
+#include <string>
 
 #include "platform/core/dialog.h"
 
@@ -15,7 +16,8 @@ public:
     // Stores the choice; when it cannot, the user is told and the dialog stays open.
     BOOL OnOK() override;
 
-    std::function<bool(int mode)> m_store;  // TRUE when the choice was stored
+    // True when the choice was stored; else `why` may hold lines that say why and where.
+    std::function<bool(int mode, std::string& why)> m_store;
 
     int m_nSaver = -1;  // checked radio index 0..4, -1 for none
 };

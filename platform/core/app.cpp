@@ -20,7 +20,7 @@ CWinApp* AfxGetApp() { return s_app; }
 
 int CWinApp::Run(const std::vector<std::string>& args) {
     m_args = args;
-    if (!InitInstance()) return 0;
+    if (!InitInstance()) return ExitInstance();
     ThePlatform().Windows().SetMainWindow(m_pMainWnd ? m_pMainWnd->m_hWnd : kNoWindow);
     return ThePlatform().RunMessageLoop();
 }

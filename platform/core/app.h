@@ -17,6 +17,8 @@ public:
 
     // FALSE ends the program without running the message loop.
     virtual BOOL InitInstance() { return FALSE; }
+    // The exit code of a run whose start-up returned FALSE.
+    virtual int ExitInstance() { return 0; }
 
     CWnd* m_pMainWnd = nullptr;
     std::string m_strAppName;

@@ -16,6 +16,11 @@ Backend& ThePlatform() {
     return *s_backend;
 }
 
+void Backend::EndRun(int code, const std::string&) {
+    ExitProcess(code);
+    std::abort();  // ExitProcess never comes back
+}
+
 void SetPlatform(Backend* backend) { s_backend = backend; }
 
 Backend* InstalledPlatform() { return s_backend; }

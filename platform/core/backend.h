@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resources/dialog_template.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/pixels.h"
 #include "platform/core/scaled_screen.h"
 #include "platform/core/types.h"
@@ -75,11 +76,21 @@ public:
     // --- process
     virtual std::int64_t Time() = 0;  // calendar time in seconds
     [[noreturn]] virtual void ExitProcess(int code) = 0;
+    // The saver cannot go on, for the reason `why` (one line): ends the process with `code`.
+    // Where ending would look like a crash (a hack under a screen saver daemon) the backend
+    // shows the reason instead and waits to be stopped.
+    [[noreturn]] virtual void EndRun(int code, const std::string& why);
     virtual SettingsStore& Settings() = 0;
+
+    // What this run has told the user about its files (each told once).
+    ToldMessages& Told() { return m_told; }
 
     // --- test seam
     // The faults a test planned for the layers (see fault_plan.h); none in a real run.
     virtual FaultPlan* Faults() { return nullptr; }
+
+private:
+    ToldMessages m_told;
 };
 
 // The backend of this process. Set once at start (tests set their own).

@@ -8,6 +8,7 @@
 
 #include "platform/core/app.h"
 #include "platform/core/fault_plan.h"
+#include "platform/core/file_messages.h"
 #include "platform/core/text.h"
 #include "resources/strings.h"
 
@@ -33,7 +34,7 @@ bool IsFolder(std::FILE* fp) {
 
 bool TextFileTooLong(const std::string& path, std::uint64_t length) {
     if (length <= kMaxTextFileBytes) return false;
-    if (TheTooLongFileNotices().FirstFor(path)) AfxMessageBox(LoadText(IDS_FILE_TOO_LARGE) + path);
+    if (TheTooLongFileNotices().FirstFor(path)) AfxMessageBox(TextWithFile(IDS_FILE_TOO_LARGE, path));
     return true;
 }
 
@@ -171,6 +172,12 @@ BOOL CStdioFile::ReadString(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (any) ++m_nLine;
     return any ? TRUE : FALSE;
+}
+
+bool FolderExists(const std::string& path) {
+    if (path.empty()) return true;
+    std::error_code ec;
+    return fs::is_directory(NativePath(ResolveDataPath(path)), ec);
 }
 
 std::string ExecutableFolder() {

@@ -48,6 +48,10 @@ std::FILE* OpenForReading(const std::string& path);
 // The same name as the file system's own path type.
 std::filesystem::path NativePath(const std::string& path);
 
+// TRUE when `path` names a folder (in any letter case, as ResolveDataPath finds it). The empty
+// path is the current folder.
+bool FolderExists(const std::string& path);
+
 // The folder of the running program's executable; empty when it cannot be told.
 std::string ExecutableFolder();
 

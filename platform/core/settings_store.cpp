@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,52 +55,129 @@ std::optional<std::string> IniSettingsStore::ReadString(const std::string& name)
     return IniFile::Load(m_path).Get(kSection, name);
 }
 
+bool IniSettingsStore::Fail(StoreFailure::Reason reason, const std::string& where, const std::string& detail) {
+    m_failure = StoreFailure{reason, where, detail};
+    return false;
+}
+
+StoreFailure::Reason StoreFailureReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return StoreFailure::NotPermitted;
+        case EROFS: return StoreFailure::ReadOnly;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return StoreFailure::NoSpace;
+        default: return StoreFailure::Other;
+    }
+}
+
+namespace {
+#ifndef _WIN32
+// The file a path ends at through its symbolic links (a link may name one that does not exist
+// yet); the path itself when it is no link. Empty for a loop of links.
+std::string FollowLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
+            if (at.string() == path) return path;
+            const fs::path plain = fs::weakly_canonical(at, ec);
+            return ec ? at.string() : plain.string();
+        }
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return at.string();
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return {};
+}
+#endif
+}  // namespace
+
 bool IniSettingsStore::WriteInt(const std::string& name, std::int32_t value) {
     namespace fs = std::filesystem;
+    m_failure = {};
     // A file too long to read is left as it is rather than replaced by the one value.
     std::error_code sizeError;
     const std::uintmax_t size = fs::file_size(m_path, sizeError);
-    if (!sizeError && TextFileTooLong(m_path, size)) return false;
+    if (!sizeError && TextFileTooLong(m_path, size)) return Fail(StoreFailure::TooLarge, m_path);
     IniFile ini = IniFile::Load(m_path);
     ini.Set(kSection, name, std::to_string(value));
     const std::string text = ini.Text();
-    std::error_code ec;
-    const fs::path target(m_path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp = m_path + ".tmp";
 #ifndef _WIN32
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
+    const std::string target = FollowLinks(m_path);
+    if (target.empty()) return Fail(StoreFailure::Other, m_path, std::strerror(ELOOP));
+    const fs::path folder = fs::path(target).parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return Fail(StoreFailureReason(ec.value()), folder.string(), ec.message());
+    }
+    // The new text goes to a file of its own beside the target, which then takes the target's place.
+    std::string temp = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        const int error = errno;
+        return Fail(StoreFailureReason(error), target, std::strerror(error));
+    }
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Fail(StoreFailureReason(error), target, std::strerror(error));
+    };
+    // The file's own permissions and owner; a new file gets the usual ones.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0) return failWith(errno);
+        // A process that may not give files away keeps at least the group where it may.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, 0666 & ~mask) != 0) return failWith(errno);
+    }
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failWith(n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0) return failWith(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        return false;
+        return Fail(StoreFailureReason(error), target, std::strerror(error));
     }
-    if (std::rename(temp.c_str(), m_path.c_str()) != 0) {
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        return false;
+        return Fail(StoreFailureReason(error), target, std::strerror(error));
     }
     return true;
 #else
+    std::error_code ec;
+    const fs::path target = NativePath(m_path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    fs::path temp = target;
+    temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
             fs::remove(temp, ec);
-            return false;
+            return Fail(StoreFailure::Unknown, m_path);
         }
     }
     fs::rename(temp, target, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    if (ec) {
+        const std::string detail = ec.message();
+        fs::remove(temp, ec);
+        return Fail(StoreFailure::Other, m_path, detail);
+    }
+    return true;
 #endif
 }
 

@@ -124,4 +124,9 @@ void ExitProcess(int code) {
     std::abort();  // a backend's ExitProcess never comes back
 }
 
+void EndRun(int code, const std::string& why) {
+    ThePlatform().EndRun(code, why);
+    std::abort();
+}
+
 }  // namespace lumi

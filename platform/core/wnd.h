@@ -59,5 +59,7 @@ BOOL GetCursorPos(POINT* p);
 BOOL SetCursorPos(int x, int y);
 // Ends the process at once with a code: nothing more runs.
 [[noreturn]] void ExitProcess(int code);
+// The saver cannot go on (Backend::EndRun): ends the process with `code`, or says why and waits.
+[[noreturn]] void EndRun(int code, const std::string& why);
 
 }  // namespace lumi

@@ -379,6 +379,33 @@ int DesktopBackend::RunModalDialog(const DialogTemplate& dlg, std::map<int, bool
     return m_gtk.RunDialog(dlg, radios);
 }
 
+int DesktopBackend::StayWithNotice(const std::string& why) {
+    std::fprintf(stderr, "lumidrea: %s\n", why.c_str());
+    std::fflush(stderr);
+    // SDL lets go of the window (it never destroys one it did not make); ours to draw in now.
+    m_sdl.reset();
+    m_x->ShowNotice(m_options.hackWindow, why);
+    while (!m_signals.Requested()) {
+        bool gone = false;
+        for (XWindowId w : m_x->TakeGone()) gone = gone || w == m_options.hackWindow;
+        if (gone) break;
+        m_x->Flush();
+        pollfd fds[2] = {{m_x->Fd(), POLLIN, 0}, {m_signals.WakeFd(), POLLIN, 0}};
+        poll(fds, m_signals.WakeFd() >= 0 ? 2 : 1, -1);
+    }
+    m_ending = true;
+    return 0;
+}
+
+void DesktopBackend::EndRun(int code, const std::string& why) {
+    if (m_options.hack) {
+        StayWithNotice(why);
+        DesktopBackend::ExitProcess(0);
+    }
+    if (isatty(STDERR_FILENO)) std::fprintf(stderr, "lumidrea: %s\n", why.c_str());
+    DesktopBackend::ExitProcess(code);
+}
+
 void DesktopBackend::ExitProcess(int code) {
     std::fflush(nullptr);
     _exit(code);

@@ -49,6 +49,12 @@ public:
     std::function<void(const RECT* area, ScreenUpdate kind)> onScreenUpdated;
 
     bool HackMode() const { return m_options.hack; }
+    // True once the run was asked to end (a termination signal, or a hack's window went).
+    bool EndRequested() const { return m_ending; }
+    // A hack with nothing to draw: its window turns black with `why` on it, `why` goes to stderr
+    // once, and the run waits until it is asked to end (SIGTERM, or its window goes). Returns
+    // the exit code, 0.
+    int StayWithNotice(const std::string& why);
     unsigned long ScreenXWindow() const;
 
     // --- Backend
@@ -69,6 +75,9 @@ public:
     int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) override;
     std::int64_t Time() override;
     [[noreturn]] void ExitProcess(int code) override;
+    // In a hack: StayWithNotice, then the end with 0. Otherwise the end with `code`, after a
+    // line on stderr when a person at a terminal would see it.
+    [[noreturn]] void EndRun(int code, const std::string& why) override;
     SettingsStore& Settings() override { return *m_settings; }
 
 private:

@@ -258,6 +258,61 @@ void X11Connection::Watch(XWindowId w, bool selectEvents) {
     }
 }
 
+void X11Connection::ShowNotice(XWindowId w, const std::string& text) {
+    m_noticeWindow = w;
+    m_notice = text;
+    {
+        QuietErrors quiet(m_display);
+        XSelectInput(m_display, w, StructureNotifyMask | ExposureMask);
+        XSetWindowBackground(m_display, w, BlackPixel(m_display, DefaultScreen(m_display)));
+    }
+    DrawNotice();
+}
+
+void X11Connection::DrawNotice() {
+    if (!m_noticeWindow) return;
+    QuietErrors quiet(m_display);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_display, m_noticeWindow, &a)) return;
+    XClearWindow(m_display, m_noticeWindow);
+    const int screen = DefaultScreen(m_display);
+    GC gc = XCreateGC(m_display, m_noticeWindow, 0, nullptr);
+    XSetForeground(m_display, gc, WhitePixel(m_display, screen));
+    // The server's default font, which every X server has.
+    XFontStruct* font = XQueryFont(m_display, XGContextFromGC(gc));
+    const auto widthOf = [&](const std::string& t) {
+        return font ? XTextWidth(font, t.c_str(), static_cast<int>(t.size())) : static_cast<int>(t.size()) * 6;
+    };
+    const int lineHeight = font ? font->ascent + font->descent : 13;
+    const int margin = 8;
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < m_notice.size()) {
+        std::size_t end = m_notice.find(' ', at);
+        if (end == std::string::npos) end = m_notice.size();
+        const std::string word = m_notice.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && widthOf(longer) > a.width - 2 * margin) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    int y = (a.height - static_cast<int>(lines.size()) * lineHeight) / 2 + (font ? font->ascent : 10);
+    for (const std::string& l : lines) {
+        const int x = std::max(margin, (a.width - widthOf(l)) / 2);
+        XDrawString(m_display, m_noticeWindow, gc, x, y, l.c_str(), static_cast<int>(l.size()));
+        y += lineHeight;
+    }
+    if (font) XFreeFontInfo(nullptr, font, 1);
+    XFreeGC(m_display, gc);
+    XFlush(m_display);
+}
+
 std::vector<XWindowId> X11Connection::TakeGone() {
     std::vector<XWindowId> gone;
     const auto note = [&](XWindowId w) {
@@ -270,6 +325,7 @@ std::vector<XWindowId> X11Connection::TakeGone() {
         XEvent e;
         XNextEvent(m_display, &e);
         if (e.type == DestroyNotify) note(e.xdestroywindow.window);
+        if (e.type == Expose && e.xexpose.window == m_noticeWindow && e.xexpose.count == 0) DrawNotice();
     }
     for (XWindowId w : s_windowErrors) note(w);
     s_windowErrors.clear();

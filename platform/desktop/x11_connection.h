@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/pixels.h"
@@ -44,6 +45,10 @@ public:
     // Asks the window manager, before `w` maps, to show it full screen (_NET_WM_STATE_FULLSCREEN).
     void AskFullScreen(XWindowId w);
 
+    // Makes `w` black with `text` in white across its middle, wrapped at blanks to its width;
+    // it is drawn again when the window is exposed (TakeGone handles that).
+    void ShowNotice(XWindowId w, const std::string& text);
+
     // Windows whose end matters: destroyed (seen as an event) or named by a BadWindow or
     // BadDrawable error on any connection of this process.
     void Watch(XWindowId w, bool selectEvents);
@@ -65,6 +70,9 @@ private:
     _XDisplay* m_display;
     unsigned long m_invisibleCursor = 0;
     std::vector<XWindowId> m_watched;
+    XWindowId m_noticeWindow = 0;
+    std::string m_notice;
+    void DrawNotice();
 };
 
 }  // namespace lumi

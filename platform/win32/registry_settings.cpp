@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/win32/text_conversion.h"
 
@@ -62,15 +63,52 @@ std::optional<std::string> RegistrySettingsStore::ReadString(const std::string& 
     return QueryText(HKEY_LOCAL_MACHINE, name);
 }
 
+namespace {
+// Where the choice is written, as a user finds it in the registry editor.
+constexpr const char* kWrittenKey = "HKEY_CURRENT_USER\\SOFTWARE\\KOBALTINE\\QIRVA";
+
+StoreFailure FailureOf(LONG rc) {
+    StoreFailure f;
+    f.where = kWrittenKey;
+    switch (rc) {
+        case ERROR_ACCESS_DENIED: f.reason = StoreFailure::NotPermitted; break;
+        case ERROR_DISK_FULL:
+        case ERROR_NOT_ENOUGH_QUOTA: f.reason = StoreFailure::NoSpace; break;
+        default: {
+            f.reason = StoreFailure::Other;
+            wchar_t* text = nullptr;
+            const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                                           nullptr, static_cast<DWORD>(rc), 0, reinterpret_cast<wchar_t*>(&text), 0,
+                                           nullptr);
+            if (n && text) {
+                std::wstring w(text, n);
+                while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ')) w.pop_back();
+                f.detail = Utf16ToUtf8(w);
+            } else {
+                f.detail = "error " + std::to_string(rc);
+            }
+            if (text) LocalFree(text);
+        }
+    }
+    return f;
+}
+}  // namespace
+
 bool RegistrySettingsStore::WriteInt(const std::string& name, std::int32_t value) {
+    m_failure = {};
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                              &key, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        m_failure = FailureOf(rc);
         return false;
+    }
     const DWORD data = static_cast<DWORD>(value);
-    const LONG rc = RegSetValueExW(key, Utf8ToUtf16(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                                   sizeof data);
+    rc = RegSetValueExW(key, Utf8ToUtf16(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                        sizeof data);
     RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) m_failure = FailureOf(rc);
     return rc == ERROR_SUCCESS;
 }
 

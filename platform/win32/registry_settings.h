@@ -12,6 +12,10 @@ public:
     std::optional<std::int32_t> ReadInt(const std::string& name) override;
     std::optional<std::string> ReadString(const std::string& name) override;
     bool WriteInt(const std::string& name, std::int32_t value) override;
+    StoreFailure LastWriteFailure() const override { return m_failure; }
+
+private:
+    StoreFailure m_failure;
 };
 
 }  // namespace lumi::win32

@@ -127,10 +127,25 @@ TEST(SelectionDialog, TemplateOrderGivesTheModeIndexes) {
                                                              {1007, "薔薇"},
                                                              {1008, "指"}};
     std::vector<std::pair<int, std::string>> found;
-    for (const DialogControl& c : dlg.controls)
-        if (c.kind == DialogControl::Kind::AutoRadioButton) found.emplace_back(c.id, c.text);
+    std::vector<int> tops;
+    for (const DialogControl& c : dlg.controls) {
+        if (c.kind != DialogControl::Kind::AutoRadioButton) continue;
+        found.emplace_back(c.id, c.text);
+        tops.push_back(c.y);
+    }
     EXPECT_EQ(found, radios);
     EXPECT_EQ(dlg.resourceId, 131);
+    EXPECT_EQ(dlg.caption, "ソラノハコ");
+    // Evenly spaced, each clear of the next, all inside the group box above the buttons.
+    ASSERT_EQ(tops.size(), 5u);
+    for (std::size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_EQ(tops[i] - tops[i - 1], tops[1] - tops[0]) << "radio " << i;
+        EXPECT_GE(tops[i] - tops[i - 1], 14) << "radio " << i;
+    }
+    const DialogControl& group = dlg.controls[2];
+    ASSERT_EQ(group.kind, DialogControl::Kind::GroupBox);
+    EXPECT_GT(tops.front(), group.y);
+    EXPECT_LE(tops.back() + 14, group.y + group.cy);
 }
 
 TEST(Preview, FillsTheHostAndEndsWithIt) {

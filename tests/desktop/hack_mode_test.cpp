@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include "desktop_harness.h"
 
 namespace lumi::test {
@@ -80,6 +82,47 @@ TEST(DesktopHack, RootDrawsIntoTheVirtualRootADaemonMarks) {
     EXPECT_TRUE(x->WaitForPixel(300, 300, {0, 0, 0}, 2s));
     x->DestroyWindow(vroot);
     EXPECT_EQ(probe->WaitExit(2s), 0);
+}
+
+// Under a screen saver daemon a hack that ends is reported as crashed: where the saver cannot
+// run, the hack keeps its window black, says why once on stderr and waits for SIGTERM.
+TEST(DesktopHack, ASaverThatCannotRunLeavesTheHackWaitingForSigterm) {
+    struct Case {
+        const char* name;
+        int depth;
+        int width, height;
+        const char* mode;
+        const char* said;  // the line on stderr, or null when the saver may well run here
+    };
+    const Case cases[] = {
+        {"the wandering saver in a 320 x 240 window", 24, 320, 240, "1", nullptr},
+        {"the rose saver on an 8-bit display", 8, 400, 300, "3",
+         "lumidrea: this display cannot show the saver; it needs 16, 24 or 32 bits per pixel"},
+        {"the wandering saver on an 8-bit display", 8, 400, 300, "1",
+         "lumidrea: this display cannot show the saver; it needs 16, 24 or 32 bits per pixel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        auto x = Xvfb::Start(640, 480, c.depth, why);
+        if (!x) GTEST_SKIP() << why;
+        TempDir dir;
+        const unsigned long target = x->MakeWindow(0, 0, c.width, c.height, {0, 0, 255});
+        auto hack = Child::Start({ProgramPath(), "-window-id", std::to_string(target), "--mode", c.mode},
+                                 x->Env(dir.File("settings.ini")), {"sh", "-c", "exec \"$@\" 2>&1", "sh"});
+        if (c.said) {
+            ASSERT_TRUE(hack->WaitForLine(c.said, 15s));
+            EXPECT_TRUE(x->WaitForPixel(2, 2, {0, 0, 0}, 5s)) << "the window is not black";
+        }
+        EXPECT_EQ(hack->WaitExit(2s), std::nullopt) << "the hack ended by itself";
+        kill(hack->Pid(), SIGTERM);
+        ASSERT_EQ(hack->WaitExit(5s), 0);
+        std::vector<std::string> said;
+        for (const std::string& l : hack->Lines())
+            if (l.rfind("lumidrea: ", 0) == 0) said.push_back(l);
+        std::sort(said.begin(), said.end());
+        EXPECT_EQ(std::adjacent_find(said.begin(), said.end()), said.end()) << "a line came twice";
+    }
 }
 
 TEST(DesktopHack, AWindowIdNamingNoWindowFailsAtOnce) {

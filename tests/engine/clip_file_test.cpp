@@ -16,6 +16,7 @@ using test::GradientFrame;
 constexpr char kWrongType[] = "ファイルタイプが違います";
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
 constexpr char kNoMemory[] = "メモリが足りません";
+constexpr char kMissing[] = "ファイルがありません";
 
 using StepTuple = std::tuple<int, int, int, int, int>;  // frame, x, y, aux, hold
 
@@ -113,7 +114,14 @@ TEST(ClipSection, GrammarCases) {
         EXPECT_EQ(r.ok, c.ok ? TRUE : FALSE);
         EXPECT_EQ(Steps(clip), c.steps);
         EXPECT_EQ(clip.m_nSteps, static_cast<int>(c.steps.size()));
-        EXPECT_TRUE(env.backend.Messages().empty());
+        // A section that fails says why once, naming the file: its pack is missing, or the
+        // config file is damaged. A file with no section left ends the list without a word.
+        std::vector<std::string> told;
+        if (!c.ok && std::string(c.name) == "a missing pack")
+            told = {std::string(kMissing) + "\n" + env.DataDir() + "none.dat"};
+        else if (!c.ok && std::string(c.name) != "no pack line")
+            told = {std::string(kReadFailed) + "\n" + env.DataFile("section.txt")};
+        EXPECT_EQ(env.MessageTexts(), told);
         if (c.ok) {
             EXPECT_EQ(clip.m_bDrift, c.drift);
             EXPECT_EQ(clip.m_bLoop, c.loop);
@@ -177,16 +185,17 @@ TEST(FramePack, BrokenPacksFailTheClipWithTheirMessages) {
         {"shorter than the magic", [] { return std::vector<std::uint8_t>{'S', 'A', 'N', 'I'}; }, -1, {kWrongType}},
         {"an empty file", [] { return std::vector<std::uint8_t>{}; }, -1, {kWrongType}},
         {"ends inside the header", [] { auto p = BuildFramePack({}); p.resize(14); return p; }, -1, {kReadFailed}},
+        // A damaged record is a damaged file, not a lack of memory.
         {"a record not starting with BM", [] { auto p = BuildFramePack({GradientFrame(4, 4)}); p[24 + 8] = 'X'; return p; },
-         -1, {kNoMemory}},
+         -1, {kReadFailed}},
         {"fewer records than counted", [] { auto p = BuildFramePack({GradientFrame(4, 4), GradientFrame(4, 4)}); p[8] = 3; return p; },
-         -1, {kNoMemory}},
+         -1, {kReadFailed}},
         {"a record with 257 colours", [] { auto p = BuildFramePack({GradientFrame(4, 4)}); p[24 + 54] = 1; p[24 + 55] = 1; return p; },
-         -1, {kNoMemory}},
+         -1, {kReadFailed}},
         {"read error in the magic", [] { return BuildFramePack({GradientFrame(4, 4)}); }, 3, {kReadFailed}},
         {"read error in the header", [] { return BuildFramePack({GradientFrame(4, 4)}); }, 13, {kReadFailed}},
         {"read error in a record's lengths",
-         [] { return BuildFramePack({GradientFrame(4, 4), GradientFrame(4, 4)}); }, second + 5, {kReadFailed, kNoMemory}},
+         [] { return BuildFramePack({GradientFrame(4, 4), GradientFrame(4, 4)}); }, second + 5, {kReadFailed}},
         {"read error in a record's picture", [] { return BuildFramePack({GradientFrame(4, 4)}); }, 24 + 8 + 30, {kReadFailed}},
     };
     for (const Case& c : cases) {
@@ -196,7 +205,9 @@ TEST(FramePack, BrokenPacksFailTheClipWithTheirMessages) {
         if (c.failReadsAfter >= 0) env.backend.faults.reads.FailAfter(c.failReadsAfter, "bad.dat");
         CAnimClip clip;
         EXPECT_FALSE(LoadSection(env, clip, "bad.dat\nloop = 0\n1 0 0 0 1\n").ok);
-        EXPECT_EQ(env.MessageTexts(), c.messages);
+        std::vector<std::string> told;
+        for (const std::string& m : c.messages) told.push_back(m + "\n" + env.DataFile("bad.dat"));
+        EXPECT_EQ(env.MessageTexts(), told);
         for (const auto& m : env.backend.Messages()) {
             EXPECT_EQ(m.caption, "LUMIDREA");
             EXPECT_EQ(m.type, MB_OK | MB_ICONEXCLAMATION);
@@ -204,6 +215,14 @@ TEST(FramePack, BrokenPacksFailTheClipWithTheirMessages) {
         EXPECT_EQ(clip.GetFrameCount(), 0);
         EXPECT_TRUE(clip.m_steps.empty());
     }
+
+    // Only memory that cannot be had is a lack of memory.
+    EngineEnv env;
+    ASSERT_TRUE(WriteFramePack(env.DataFile("good.dat"), {GradientFrame(4, 4)}));
+    env.backend.faults.images.Fail(0);
+    CAnimClip clip;
+    EXPECT_FALSE(LoadSection(env, clip, "good.dat\nloop = 0\n1 0 0 0 1\n").ok);
+    EXPECT_EQ(env.MessageTexts(), std::vector<std::string>{std::string(kNoMemory) + "\n" + env.DataFile("good.dat")});
 }
 
 TEST(FramePack, ReadNextNonEmptyLineSkipsEmptyLinesOnly) {

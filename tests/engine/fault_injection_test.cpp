@@ -13,7 +13,6 @@ using test::Colour;
 using test::EngineEnv;
 
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
-constexpr char kNoMemory[] = "メモリが足りません";
 
 TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
     const std::vector<RGBQUAD> colours{Colour(0, 0, 0), Colour(255, 0, 0), Colour(0, 255, 0)};
@@ -28,10 +27,10 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
         std::int64_t offset;  // from the record's start; -1: its last byte
         std::vector<std::string> messages;
     };
-    // The two leading numbers are read guarded: their error is told, then the record fails.
+    // Wherever the read fails, the pack is told once as a file that could not be read.
     const Place places[] = {
-        {"its first number", 0, {kReadFailed, kNoMemory}},
-        {"its length", 5, {kReadFailed, kNoMemory}},
+        {"its first number", 0, {kReadFailed}},
+        {"its length", 5, {kReadFailed}},
         {"its file header", 8, {kReadFailed}},
         {"its information header", 8 + 14 + 20, {kReadFailed}},
         {"its last row", -1, {kReadFailed}},
@@ -58,7 +57,9 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
                 env.backend.faults.reads.FailAfter(
                     place.offset >= 0 ? starts[record] + place.offset : starts[record + 1] - 1, ".dat", 1);
                 EXPECT_TRUE(scene.LoadMotion(env.DataFile("scene.cfg"), nullptr));
-                EXPECT_EQ(env.MessageTexts(), place.messages);
+                std::vector<std::string> told;
+                for (const std::string& m : place.messages) told.push_back(m + "\n" + env.DataFile("walk.dat"));
+                EXPECT_EQ(env.MessageTexts(), told);
                 ASSERT_EQ(scene.m_clips.size(), 1u);
                 EXPECT_EQ(scene.m_clips[0]->GetFrameCount(), 3);
                 // The clip that stayed plays.

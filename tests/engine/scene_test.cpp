@@ -17,6 +17,7 @@ using test::EngineEnvOptions;
 
 constexpr char kWrongType[] = "ファイルタイプが違います";
 constexpr char kReadFailed[] = "ファイルの読み込みに失敗しました";
+constexpr char kMissing[] = "ファイルがありません";
 constexpr std::uint32_t kBackground = 0x203040;
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
@@ -157,18 +158,23 @@ TEST(Scene, FilesThatLoseASectionLackAPreambleOrHaveAWrongHeader) {
         std::string text;
         BOOL result;
         std::size_t clips;
-        std::vector<std::string> messages;
+        const char* message;  // with the file it names, or none
+        const char* file;
     } cases[] = {
-        {"header with a trailing blank", "ReelComposer Motion Config File \npre\n\n" + one, FALSE, 0, {kWrongType}},
-        {"header in another case", "reelcomposer motion config file\npre\n\n" + one, FALSE, 0, {kWrongType}},
-        {"an empty file", "", FALSE, 0, {kWrongType}},
-        {"header and empty lines only", header + "\n\n\n", TRUE, 0, {}},
-        {"header only", header, TRUE, 0, {}},
-        {"second section names a missing pack", header + "pre\n\n" + one + "\nnone.dat\nloop = 0\n1 0 0 0 1\n", TRUE, 1, {}},
-        {"a bad section ends the list", header + "pre\n\n" + one + "\nwalk.dat\nloop = 2\n\n" + one, TRUE, 1, {}},
-        {"without a preamble line", header + "\n" + one, TRUE, 0, {}},
-        {"three sections", header + "pre\n" + one + "\n" + one + "\n\n\n" + one, TRUE, 3, {}},
-        {"a clip without steps stays in the list", header + "pre\nwalk.dat\nloop = 0\n\n" + one, TRUE, 2, {}},
+        {"header with a trailing blank", "ReelComposer Motion Config File \npre\n\n" + one, FALSE, 0, kWrongType, "scene.cfg"},
+        {"header in another case", "reelcomposer motion config file\npre\n\n" + one, FALSE, 0, kWrongType, "scene.cfg"},
+        {"an empty file", "", FALSE, 0, kWrongType, "scene.cfg"},
+        {"header and empty lines only", header + "\n\n\n", TRUE, 0, nullptr, nullptr},
+        {"header only", header, TRUE, 0, nullptr, nullptr},
+        {"second section names a missing pack", header + "pre\n\n" + one + "\nnone.dat\nloop = 0\n1 0 0 0 1\n", TRUE, 1,
+         kMissing, "none.dat"},
+        {"a bad section ends the list", header + "pre\n\n" + one + "\nwalk.dat\nloop = 2\n\n" + one, TRUE, 1,
+         kReadFailed, "scene.cfg"},
+        // The pack line taken for the preamble, the loop line is taken for a pack.
+        {"without a preamble line", header + "\n" + one, TRUE, 0, kMissing, "loop = 1"},
+        {"three sections", header + "pre\n" + one + "\n" + one + "\n\n\n" + one, TRUE, 3, nullptr, nullptr},
+        {"a clip without steps stays in the list", header + "pre\nwalk.dat\nloop = 0\n\n" + one, TRUE, 2, nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +185,9 @@ TEST(Scene, FilesThatLoseASectionLackAPreambleOrHaveAWrongHeader) {
         CBackgroundImage* background = rig.scene.m_pBackground;
         EXPECT_EQ(rig.Load(c.text), c.result);
         EXPECT_EQ(rig.scene.m_clips.size(), c.clips);
-        EXPECT_EQ(rig.env.MessageTexts(), c.messages);
+        std::vector<std::string> told;
+        if (c.message) told.push_back(std::string(c.message) + "\n" + rig.env.DataFile(c.file));
+        EXPECT_EQ(rig.env.MessageTexts(), told);
         EXPECT_EQ(rig.scene.m_pBackground, background);
     }
 }
@@ -193,7 +201,10 @@ TEST(Scene, AMissingFileRemovesTheClipsAndComposeThenDrawsTheBackgroundAlone) {
     EXPECT_EQ(rig.Offscreen(105, 105), kRed);
     EXPECT_FALSE(rig.scene.LoadMotion(rig.env.DataFile("nothing.cfg"), nullptr));
     EXPECT_TRUE(rig.scene.m_clips.empty());
-    EXPECT_TRUE(rig.env.backend.Messages().empty());
+    // Told once, however often the file is asked for.
+    EXPECT_FALSE(rig.scene.LoadMotion(rig.env.DataFile("nothing.cfg"), nullptr));
+    EXPECT_EQ(rig.env.MessageTexts(),
+              std::vector<std::string>{std::string(kMissing) + "\n" + rig.env.DataFile("nothing.cfg")});
     rig.scene.Compose(nullptr);
     EXPECT_EQ(rig.Offscreen(105, 105), kBackground);
     EXPECT_EQ(rig.scene.Advance(), RECT{});
@@ -297,7 +308,8 @@ TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
     CStdioFile file;
     ASSERT_TRUE(file.Open(rig.env.DataFile("s.cfg")));
     EXPECT_EQ(rig.scene.LoadClip(&file, nullptr), nullptr);
-    EXPECT_EQ(rig.env.MessageTexts(), (std::vector<std::string>{kReadFailed}));
+    EXPECT_EQ(rig.env.MessageTexts(),
+              (std::vector<std::string>{std::string(kReadFailed) + "\n" + rig.env.DataFile("s.cfg")}));
 }
 
 TEST(Scene, OneTickOnTheScreenMovesTheFrameAndRestoresTheBackgroundBehindIt) {
@@ -404,7 +416,7 @@ TEST(Scene, AMotionConfigFileLongerThanOneMebibyteIsNotRead) {
     MotionConfigPlan plan;
     plan.clips = {Once()};
     const std::string text = BuildMotionConfig(plan);
-    const std::string told = "ファイルが大きすぎます（1 MiB まで）: ";
+    const std::string told = "ファイルが大きすぎます（1 MiB まで）\n";
     SceneRig rig;
     // Empty lines after the last section change nothing up to the bound.
     EXPECT_TRUE(rig.Load(text + std::string(kMaxTextFileBytes - text.size(), '\n')));

@@ -141,7 +141,7 @@ TEST(FrameRecord, AReadErrorInTheLengthsIsToldAndOneLaterIsPassedOn) {
         CFrameImage frame;
         EXPECT_FALSE(frame.ReadFromPack(&file, 32));
         ASSERT_EQ(env.backend.Messages().size(), 1u);
-        EXPECT_EQ(env.backend.Messages()[0].text, kReadFailed);
+        EXPECT_EQ(env.backend.Messages()[0].text, std::string(kReadFailed) + "\n" + path);
         EXPECT_EQ(env.backend.Messages()[0].caption, "LUMIDREA");
         EXPECT_EQ(env.backend.Messages()[0].type, MB_OK | MB_ICONEXCLAMATION);
     }

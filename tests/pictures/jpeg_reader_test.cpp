@@ -206,7 +206,7 @@ TEST(JpegReader, APictureTooLargeForABlockIsRefusedBeforeItIsDecoded) {
         SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(path));
         ASSERT_EQ(s.backend.Messages().size(), 1u);
-        EXPECT_EQ(s.backend.Messages()[0].text, "JPG を読み込めません。");
+        EXPECT_EQ(s.backend.Messages()[0].text, "JPG を読み込めません。\n" + path);
         EXPECT_EQ(s.backend.Messages()[0].type, MB_OK | MB_ICONINFORMATION);
     }
 }
@@ -253,7 +253,7 @@ TEST(JpegReader, AFatalErrorShowsTheLibrarysTextAndEndsTheProcessWithCodeZero) {
         EXPECT_EQ(b.ProcessExitCode(), 0);
         ASSERT_EQ(b.Messages().size(), 1u);
         const auto& box = b.Messages()[0];
-        EXPECT_EQ(box.text, "Not a JPEG file: starts with 0x68 0x65");
+        EXPECT_EQ(box.text, "Not a JPEG file: starts with 0x68 0x65\n" + text);
         EXPECT_EQ(box.caption, "ERR");
         EXPECT_EQ(box.type, MB_OK);
         EXPECT_EQ(box.owner, main);
@@ -269,9 +269,10 @@ TEST(JpegReader, OnlyTheFirstWarningOfAPictureIsShown) {
     EXPECT_EQ(p.backend.Messages()[0].caption, "ERR");
     EXPECT_EQ(p.backend.Messages()[0].owner, p.wnd.m_hWnd);
     // The next picture shows its own first warning.
-    ASSERT_TRUE(dib.Load(TestDataPath("jpeg/wuffs/test/data/peacock.default.truncated.jpeg")));
+    const std::string truncated = TestDataPath("jpeg/wuffs/test/data/peacock.default.truncated.jpeg");
+    ASSERT_TRUE(dib.Load(truncated));
     ASSERT_EQ(p.backend.Messages().size(), 2u);
-    EXPECT_EQ(p.backend.Messages()[1].text, "Premature end of JPEG file");
+    EXPECT_EQ(p.backend.Messages()[1].text, "Premature end of JPEG file\n" + truncated);
 }
 
 TEST(JpegReader, AFailureWhileShowingAWarningLeavesTheDecodeCleanly) {

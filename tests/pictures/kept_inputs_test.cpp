@@ -32,7 +32,7 @@ TEST(KeptPictureInputs, ColourTableLargerThanItsBlockIsNotRead) {
         EXPECT_FALSE(DibReadBmp(file));
         SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(path));
-        EXPECT_EQ(Texts(backend), std::vector<std::string>{"DIB を読み込めません。"});
+        EXPECT_EQ(Texts(backend), std::vector<std::string>{"DIB を読み込めません。\n" + path});
     }
 }
 
@@ -48,7 +48,7 @@ TEST(KeptPictureInputs, ProgressivePicturesBeyondTheDecodeBudgetAreRefusedOnBoth
             backend.Install();
             SDib dib(ScreenDisplay());
             EXPECT_FALSE(dib.Load(Kept(file)));
-            EXPECT_EQ(Texts(backend), std::vector<std::string>{"JPG を読み込めません。"});
+            EXPECT_EQ(Texts(backend), std::vector<std::string>{"JPG を読み込めません。\n" + Kept(file)});
             EXPECT_FALSE(backend.ProcessExitCode());
         }
         SCOPED_TRACE("a small progressive picture at " + std::to_string(format.bits) + " bits");

@@ -42,7 +42,6 @@ protected:
 };
 
 TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
-    const Box notAType{"エラー", "ファイルタイプが違います", MB_OK};
     const Box unreadable{"エラー", "読めません", MB_OK};
     const Box tooBig{"", "DIB が大きすぎます。", kInfoBox};
     const Box noDib{"", "DIB を読み込めません。", kInfoBox};
@@ -55,9 +54,10 @@ TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
         std::string path;
         std::vector<Box> boxes;
     };
+    const Box missing{"エラー", "ファイルがありません", MB_OK};
     const Case cases[] = {
-        {"missing file: detection and the BMP road both fail to open", folder.Path("nothing.jpg"),
-         {notAType, notAType}},
+        {"missing file: told once, as missing", folder.Path("nothing.jpg"), {missing}},
+        {"a folder where the picture should be", folder.Path(""), {unreadable}},
         {"empty file", folder.Write("empty.jpg", {}), {}},
         {"one byte", folder.Write("one.jpg", {'B'}), {}},
         {"top-down BMP", folder.Write("topdown.bmp", topDown), {tooBig, noDib}},
@@ -69,7 +69,10 @@ TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
         backend.ClearRecords();
         SDib dib(ScreenDisplay());
         EXPECT_FALSE(dib.Load(c.path));
-        EXPECT_EQ(Boxes(), c.boxes);
+        // Every message names the file on its second line.
+        std::vector<Box> expected;
+        for (const Box& b : c.boxes) expected.push_back({b.caption, b.text + "\n" + c.path, b.type});
+        EXPECT_EQ(Boxes(), expected);
         EXPECT_FALSE(dib.Dib());
         EXPECT_EQ(dib.Palette(), nullptr);
     }
@@ -78,11 +81,12 @@ TEST_F(SDibLoading, FailuresShowTheirMessagesAndLeaveNoPicture) {
 TEST_F(SDibLoading, ReadErrorsOfTheBmpRoadAndAJpegThatCannotBeOpenedHaveTheirOwnMessages) {
     SDib dib(ScreenDisplay());
     EXPECT_FALSE(dib.LoadBmp("/proc/self/mem"));
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"エラー", "読めません", MB_OK}}));
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"エラー", "読めません\n/proc/self/mem", MB_OK}}));
     backend.ClearRecords();
-    EXPECT_FALSE(dib.LoadJpeg(folder.Path("gone.jpg")));
-    EXPECT_EQ(Boxes(), (std::vector<Box>{{"LUMIDREA", "can't open", MB_OK | MB_ICONEXCLAMATION},
-                                         {"", "JPG を読み込めません。", kInfoBox}}));
+    const std::string gone = folder.Path("gone.jpg");
+    EXPECT_FALSE(dib.LoadJpeg(gone));
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"LUMIDREA", "can't open\n" + gone, MB_OK | MB_ICONEXCLAMATION},
+                                         {"", "JPG を読み込めません。\n" + gone, kInfoBox}}));
 }
 
 TEST_F(SDibLoading, OnlyTheFirstTwoBytesDecideTheRoad) {

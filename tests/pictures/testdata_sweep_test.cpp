@@ -60,7 +60,16 @@ Outcome LoadAndPaint(const std::string& path, PixelFormat format) {
         return 0;
     });
     if (b.ProcessExitCode()) o.exitCode = code;
-    for (const auto& m : b.Messages()) o.messages.emplace_back(m.caption, m.text);
+    // Every message names the file on its second line; the tables below hold the first.
+    const std::string fileLine = "\n" + path;
+    for (const auto& m : b.Messages()) {
+        std::string text = m.text;
+        if (text.size() > fileLine.size() && text.compare(text.size() - fileLine.size(), fileLine.size(), fileLine) == 0)
+            text.resize(text.size() - fileLine.size());
+        else
+            ADD_FAILURE() << "the message does not name the file: " << m.text;
+        o.messages.emplace_back(m.caption, text);
+    }
     return o;
 }
 

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/app.h"
 #include "platform/core/file.h"
 #include "platform/core/ini_file.h"
@@ -158,8 +161,8 @@ TEST_F(Ini, FilesLongerThanOneMebibyteAreNotReadAndTheUserIsToldWhichOnce) {
         EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", huge), "ERR");
     }
     ASSERT_EQ(backend.Messages().size(), 2u);
-    EXPECT_EQ(backend.Messages()[0].text, "ファイルが大きすぎます（1 MiB まで）: " + over);
-    EXPECT_EQ(backend.Messages()[1].text, "ファイルが大きすぎます（1 MiB まで）: " + huge);
+    EXPECT_EQ(backend.Messages()[0].text, "ファイルが大きすぎます（1 MiB まで）\n" + over);
+    EXPECT_EQ(backend.Messages()[1].text, "ファイルが大きすぎます（1 MiB まで）\n" + huge);
     // A new run tells again.
     TheTooLongFileNotices().Reset();
     EXPECT_EQ(GetPrivateProfileString("CONFIG", "0", "ERR", over), "ERR");
@@ -171,6 +174,8 @@ TEST_F(Ini, FilesLongerThanOneMebibyteAreNotReadAndTheUserIsToldWhichOnce) {
     IniSettingsStore store(settings);
     EXPECT_FALSE(store.ReadInt("SaverNum"));
     EXPECT_FALSE(store.WriteInt("SaverNum", 3));
+    EXPECT_EQ(store.LastWriteFailure().reason, StoreFailure::TooLarge);
+    EXPECT_EQ(store.LastWriteFailure().where, settings);
     EXPECT_EQ(fs::file_size(settings), kMaxTextFileBytes + 22);
     EXPECT_EQ(backend.Messages().size(), 4u);
 }
@@ -209,10 +214,65 @@ TEST_F(Settings, WritesReplaceTheFileWholeAndKeepOtherValues) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("# mine"), std::string::npos);
 
-    // A store whose folder cannot be made fails the write and leaves nothing behind.
+    // A store whose folder cannot be made fails the write, says where and why, and leaves
+    // nothing behind.
     Write("blocker", "a file, not a folder");
     IniSettingsStore blocked((dir / "blocker" / "settings.ini").string());
     EXPECT_FALSE(blocked.WriteInt("SaverNum", 2));
+    EXPECT_EQ(blocked.LastWriteFailure().reason, StoreFailure::Other);
+    EXPECT_EQ(blocked.LastWriteFailure().where, (dir / "blocker").string());
+    EXPECT_FALSE(blocked.LastWriteFailure().detail.empty());
+}
+
+// The file as the user keeps it: a link stays a link (its target takes the value), the mode and
+// the owner stay, and nothing of the write is left beside it.
+TEST_F(Settings, AWriteKeepsTheFileAsTheUserHasIt) {
+    const std::string real = Write("store/real.ini", "[Settings]\nSaverNum=1\n");
+    fs::create_directories(dir / "cfg");
+    fs::create_symlink("../store/real.ini", dir / "cfg" / "hop.ini");
+    fs::create_symlink("hop.ini", dir / "cfg" / "settings.ini");  // a link to a link
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
+
+    IniSettingsStore store((dir / "cfg" / "settings.ini").string());
+    ASSERT_TRUE(store.WriteInt("SaverNum", 3));
+    EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "settings.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "hop.ini"));
+    EXPECT_EQ(IniSettingsStore(real).ReadInt("SaverNum"), 3);
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    for (const fs::path& folder : {dir / "cfg", dir / "store"}) {
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(folder)) files += e.path().filename().string()[0] == '.';
+        EXPECT_EQ(files, 0u) << "a temporary file is left in " << folder;
+    }
+
+    // A link to a file not there yet makes it, with the usual mode; the link stays.
+    fs::create_symlink("later.ini", dir / "cfg" / "dangling.ini");
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(IniSettingsStore((dir / "cfg" / "dangling.ini").string()).WriteInt("SaverNum", 2));
+    ::umask(mask);
+    EXPECT_TRUE(fs::is_symlink(dir / "cfg" / "dangling.ini"));
+    ASSERT_EQ(::stat((dir / "cfg" / "later.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // A folder this user may not write to: the write fails with the reason, the file stays.
+    if (!root) {
+        ASSERT_EQ(::chmod((dir / "store").c_str(), 0555), 0);
+        EXPECT_FALSE(store.WriteInt("SaverNum", 4));
+        EXPECT_EQ(store.LastWriteFailure().reason, StoreFailure::NotPermitted);
+        EXPECT_EQ(store.LastWriteFailure().where, real);
+        EXPECT_EQ(IniSettingsStore(real).ReadInt("SaverNum"), 3);
+        ::chmod((dir / "store").c_str(), 0755);
+    }
 }
 
 TEST_F(Settings, DefaultPathFollowsTheEnvironment) {

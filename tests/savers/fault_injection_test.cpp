@@ -105,7 +105,7 @@ TEST(FaultInjection, ImageMemoryRunningOutAtEachAllocationOfTheStartAndTheFirstS
                 // that could not be converted is not drawn. The saver plays on until the key.
                 EXPECT_EQ(o.code, 0);
                 EXPECT_EQ(o.endedAt, keyAt);
-                for (const std::string& text : o.messages) EXPECT_EQ(text, kNoMemory);
+                for (const std::string& text : o.messages) EXPECT_EQ(text.substr(0, text.find('\n')), kNoMemory);
                 seen.insert(o.messages.empty() ? "plays on silently" : "plays on after the message");
             }
             EXPECT_EQ(o.liveImageBlocks, 0);

@@ -209,12 +209,14 @@ TEST(TileSaver, MissingPicturesAreReportedAtCreationAndNeverPainted) {
     b.At(After(16), [&] { EXPECT_EQ(TileAt(b, CellCentre(*run.Window<CTileSaverWnd>(), 0)), 0); });
     b.KeyAt(20'000);
     EXPECT_EQ(run.Run(30'000), 0);
-    // Each missing file: the type check and the BMP road both say so, at creation only.
-    ASSERT_EQ(b.Messages().size(), 4u);
+    // Each missing file is told once, by name, at creation only.
+    ASSERT_EQ(b.Messages().size(), 2u);
     for (const auto& m : b.Messages()) {
         EXPECT_EQ(m.t, 0);
-        EXPECT_EQ(m.text, "ファイルタイプが違います");
+        EXPECT_EQ(m.caption, "エラー");
     }
+    EXPECT_EQ(b.Messages()[0].text, "ファイルがありません\n" + inst.DataDir() + "REVIEW05.JPG");
+    EXPECT_EQ(b.Messages()[1].text, "ファイルがありません\n" + inst.DataDir() + "REVIEW.JPG");
 }
 
 }  // namespace

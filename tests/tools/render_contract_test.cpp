@@ -93,6 +93,9 @@ TEST(RenderContract, BadOptionsGiveUsageAndStatusTwo) {
     const ToolRun help = RunRender({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--mode N"), std::string::npos);
+    const ToolRun version = RunRender({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lumidrea-render 1.0.0\n");
 }
 
 TEST(RenderContract, FramesAreNumberedByTheirTime) {
@@ -230,7 +233,7 @@ TEST(RenderContract, LogKeepsMessagesAndPresentsInOrder) {
     const auto events = Events(dir / "l.jsonl");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().at("event").text, "message");
-    EXPECT_EQ(events.front().at("text").text, "ファイルタイプが違います");
+    EXPECT_EQ(events.front().at("text").text, "ファイルがありません\n" + dir / "empty/REVIEW00.JPG");
     EXPECT_EQ(events.front().at("caption").text, "エラー");
     EXPECT_EQ(events.front().at("icon").text, "none");
     std::int64_t t = 0;
@@ -251,8 +254,8 @@ TEST(RenderContract, LogKeepsMessagesAndPresentsInOrder) {
             EXPECT_TRUE(rect.kind == JsonValue::Null || rect.items.size() == 4);
         }
     }
-    // Seventeen pictures, each missing file reported twice (type check, then the reader).
-    EXPECT_EQ(messages, 34);
+    // Seventeen pictures, each missing file told once.
+    EXPECT_EQ(messages, 17);
     EXPECT_GT(presents, 0);
     EXPECT_NE(events.back().at("event").text, "exit") << "a run whose time ran out has no exit";
 }

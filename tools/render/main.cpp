@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/version.h"
 #include "tools/render/render_options.h"
 #include "tools/render/render_run.h"
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options->help) {
         std::cout << RenderUsage();
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::cout << "lumidrea-render " LUMIDREA_VERSION "\n";
         return 0;
     }
     return RunRender(*parsed.options, std::cerr);

@@ -64,6 +64,7 @@ std::string RenderUsage() {
            "  --every MS         snapshot period in simulated milliseconds\n"
            "  --log FILE         JSON Lines, one object per event (message, present, exit)\n"
            "  --help             this text\n"
+           "  --version          the version\n"
            "\n"
            "Exit status: 0 when the run ended normally or its time ran out, else the program's\n"
            "exit code (-1 as 255); 2 for bad options.\n";
@@ -89,9 +90,9 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "--help") {
-            if (value) return fail("--help takes no value");
-            o.help = true;
+        if (name == "--help" || name == "--version") {
+            if (value) return fail(name + " takes no value");
+            (name == "--help" ? o.help : o.version) = true;
             continue;
         }
         static const char* const kKnown[] = {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--scale", "--time", "--ms",
@@ -163,7 +164,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         }
     }
 
-    if (o.help) {
+    if (o.help || o.version) {
         result.options = o;
         return result;
     }

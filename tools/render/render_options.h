@@ -27,6 +27,7 @@ struct RenderOptions {
     std::int64_t every = 0;        // --every MS (with --frames or --gif)
     std::string log;               // --log FILE (JSON Lines)
     bool help = false;             // --help
+    bool version = false;          // --version
 };
 
 struct ParsedOptions {

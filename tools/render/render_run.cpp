@@ -86,6 +86,7 @@ private:
 
 int RunRender(const RenderOptions& o, std::ostream& err) {
     namespace fs = std::filesystem;
+    // A data folder that does not exist is the program's to report (its message and exit code).
     std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     std::error_code ec;
     if (!o.scene.empty()) {
@@ -96,8 +97,6 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
         }
         if (o.dataDir.empty()) dataDir = fs::absolute(o.scene, ec).parent_path().string() + "/";
     }
-    if (!fs::is_directory(dataDir, ec))
-        err << "lumidrea-render: warning: the data folder " << dataDir << " does not exist\n";
 
     RgbImage desktop;
     if (!o.desktop.empty()) {
