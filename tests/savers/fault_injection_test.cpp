@@ -222,15 +222,18 @@ TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversStart
             EXPECT_EQ(o.endedAt, o.keyAt);
             ASSERT_EQ(o.messages.size(), 1u);
             EXPECT_EQ(o.liveBlocks, 0);
+            // The message names the picture's file on its second line.
+            const std::string told = o.messages[0].substr(0, o.messages[0].find('\n'));
+            EXPECT_EQ(o.messages[0].rfind(told + "\n" + inst.DataDir(), 0), 0u) << o.messages[0];
             if (screen.format.bits == 8) {
-                EXPECT_TRUE(o.messages[0] == kJpegNotLoaded || o.messages[0] == kDibNotLoaded) << o.messages[0];
+                EXPECT_TRUE(told == kJpegNotLoaded || told == kDibNotLoaded) << o.messages[0];
                 continue;
             }
             // That picture is never shown; every other one is, in its place.
             ASSERT_EQ(o.missing.size(), 1u);
             const int picture = o.missing[0];
             ASSERT_GE(picture, 0);
-            EXPECT_EQ(o.messages[0], picture == kBmpTile ? kDibNotLoaded : kJpegNotLoaded);
+            EXPECT_EQ(told, picture == kBmpTile ? kDibNotLoaded : kJpegNotLoaded);
             missed.insert(picture);
         }
         // Every picture's memory ran out at some allocation of the table.
