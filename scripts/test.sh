@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build and runs every test in both,
-# then cross-builds the Windows program and runs its tests under wine.
+# cross-builds the Windows program and runs its tests under wine, then makes both packages and
+# installs, runs and removes each (the .deb on this machine, the setup program under wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,6 +24,10 @@ FUZZ_JOBS=$jobs bash scripts/fuzz.sh 20
 echo "== Windows build (mingw-w64) and its tests under wine"
 LUMIDREA_HOST_BUILD=build bash scripts/build-windows.sh build-win
 bash tests/win32/wine_tests.sh build-win
+echo "== Debian package: made from the normal build, checked by lintian, installed, run, removed"
+bash scripts/package-deb.sh build
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+bash tests/packages/deb_tests.sh "build/lumidrea_${version}_$(dpkg --print-architecture).deb"
 echo "== Windows installer (NSIS): silent install, the installed saver, silent uninstall under wine"
 LUMIDREA_HOST_BUILD=build bash scripts/package-windows.sh build-win
 bash tests/win32/installer_tests.sh build-win
