@@ -133,7 +133,10 @@ bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, 
     if (!m_stage.Active() || m_screen.Empty()) return false;
     const PixelFormat& want = m_screen.Format();
     const PixelFormat& got = source.Format();
-    if (got.bits != want.bits || (got.bits == 16 && !(got == want))) return false;
+    // At 16 bits the display layer may lay out its channels otherwise than the screen's bitmap
+    // (5-6-5 against 5-5-5): those pixels are converted one by one.
+    const bool convert = got.bits == 16 && !(got == want) && got.redMask && got.greenMask && got.blueMask;
+    if (got.bits != want.bits || (got.bits == 16 && !(got == want) && !convert)) return false;
     PixelBuffer& stage = Screen();
     // The copy, clipped to both pixel sets.
     int sx = from.left, sy = from.top, dx = to.x, dy = to.y;
@@ -146,9 +149,14 @@ bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, 
     h = std::min({h, source.Height() - sy, stage.Height() - dy});
     if (w <= 0 || h <= 0) return true;
     const int bpp = want.BytesPerPixel();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(stage.Row(dy + y) + static_cast<std::ptrdiff_t>(dx) * bpp,
-                    source.Row(sy + y) + static_cast<std::ptrdiff_t>(sx) * bpp, static_cast<std::size_t>(w) * bpp);
+    if (convert) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) stage.SetPixel(dx + x, dy + y, stage.MapRgb(source.GetRgb(sx + x, sy + y)));
+    } else {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(stage.Row(dy + y) + static_cast<std::ptrdiff_t>(dx) * bpp,
+                        source.Row(sy + y) + static_cast<std::ptrdiff_t>(sx) * bpp, static_cast<std::size_t>(w) * bpp);
+    }
     const RECT area{dx, dy, dx + w, dy + h};
     ScreenUpdated(&area, ScreenUpdate::Present);
     return true;

@@ -41,7 +41,7 @@ wine_session_screen() {
   WINE_XVFB_PID=$!
   local number="" i
   for ((i = 0; i < 200; i++)); do
-    number=$(tr -dc 0-9 <"$WINE_SESSION/display" 2>/dev/null)
+    number=$(tr -dc 0-9 2>/dev/null <"$WINE_SESSION/display")
     [[ -n $number ]] && break
     sleep 0.1
   done
