@@ -77,7 +77,9 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
     // The callers clip; the copy still stays inside the locked surface whatever it is given.
     const int surfaceW = static_cast<int>(desc.dwWidth);
     const int surfaceH = static_cast<int>(desc.dwHeight);
-    if (bpp && src && desc.lpSurface && width > 0 && height > 0) {
+    // Without src, a keyed copy reads everything from runs that hold their compare rows.
+    const bool runsOnly = !src && key && runs && runs->runs && runs->runs->compareRows;
+    if (bpp && (src || runsOnly) && desc.lpSurface && width > 0 && height > 0) {
         int skipX = x < 0 ? -x : 0;
         int skipY = y < 0 ? -y : 0;
         const int w = std::min(width, surfaceW - x) - skipX;
@@ -86,8 +88,9 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
             auto* surface = static_cast<std::uint8_t*>(desc.lpSurface);
             std::uint8_t* dst = surface + static_cast<std::ptrdiff_t>(y + skipY) * desc.lPitch +
                                 static_cast<std::ptrdiff_t>(x + skipX) * bpp;
-            const std::uint8_t* row = src - static_cast<std::ptrdiff_t>(skipY) * srcPitch +
-                                      static_cast<std::ptrdiff_t>(skipX) * bpp;
+            const std::uint8_t* row = src ? src - static_cast<std::ptrdiff_t>(skipY) * srcPitch +
+                                                static_cast<std::ptrdiff_t>(skipX) * bpp
+                                          : nullptr;
             if (!key) {
                 const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(bpp);
                 for (int k = 0; k < h; ++k, dst += desc.lPitch, row -= srcPitch) std::memcpy(dst, row, bytes);
@@ -112,7 +115,7 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
                     rect.whereEqual = where;
                     rect.compare = copyRow;
                     CopyRectByRuns(rect);
-                } else {
+                } else if (row) {
                     for (int k = 0; k < h; ++k, dst += desc.lPitch, row -= srcPitch) copyRow(dst, row, w, key, where);
                 }
             }

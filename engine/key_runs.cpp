@@ -32,6 +32,7 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     runs.clear();
     runs.reserve(static_cast<std::size_t>(h) * 4);
     solid.reset();
+    compareRows.reset();
 }
 
 namespace {
@@ -106,6 +107,33 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
             at += bytes;
         }
     }
+}
+
+void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
+    const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
+    std::size_t total = 0;
+    for (const Row& row : rows)
+        if (row.count == 0) total += used;
+    compareRows.reset(new std::uint8_t[total == 0 ? 1 : total]);
+    std::size_t at = 0;
+    for (int r = 0; r < height; ++r) {
+        Row& row = rows[static_cast<std::size_t>(r)];
+        if (row.count != 0) continue;
+        row.compare = at;
+        std::memcpy(compareRows.get() + at, bits + static_cast<std::size_t>(r) * rowBytes, used);
+        at += used;
+    }
+}
+
+std::size_t KeyRuns::HeldBytes() const {
+    std::size_t solidPixels = 0, compareCount = 0;
+    for (const Row& row : rows) {
+        if (row.count == 0) ++compareCount;
+        for (std::uint32_t i = 1; i < row.count; i += 2) solidPixels += runs[row.first + i];
+    }
+    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
+    return rows.capacity() * sizeof(Row) + runs.capacity() * sizeof(std::uint16_t) + solidPixels * pixelBytes +
+           (compareRows ? compareCount * static_cast<std::size_t>(width) * pixelBytes : 0);
 }
 
 bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height, int rowBytes, int bpp,
@@ -359,12 +387,14 @@ inline void RectByRuns(const RunsRect& r) {
     const bool whereEqual = r.whereEqual;
     std::uint8_t* dst = r.dst;
     const std::uint8_t* src = r.src;
-    for (int k = 0; k < r.height; ++k, dst += r.dstPitch, src -= r.srcPitch) {
+    const std::uint8_t* held = kr.compareRows.get();
+    for (int k = 0; k < r.height; ++k, dst += r.dstPitch, src = src ? src - r.srcPitch : nullptr) {
         const int memRow = r.row - k;
         const KeyRuns::Row* index = memRow >= 0 && memRow < kr.height ? &kr.rows[static_cast<std::size_t>(memRow)] : nullptr;
         const std::uint32_t n = index ? index->count : 0;
         if (!n) {
-            r.compare(dst, src, r.width, r.key, whereEqual);
+            const std::uint8_t* row = held && index ? held + index->compare + static_cast<std::size_t>(r.col) * Bpp : src;
+            if (row) r.compare(dst, row, r.width, r.key, whereEqual);
             continue;
         }
         const std::uint16_t* runs = kr.runs.data() + index->first;

@@ -23,6 +23,7 @@ struct KeyRuns {
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         std::size_t solid = 0;
+        std::size_t compare = 0;  // with compareRows: where a row without runs starts in it (bytes)
     };
     std::vector<Row> rows;
     // Lengths of alternating runs, key-coloured first (that one may be 0), covering the row.
@@ -32,6 +33,9 @@ struct KeyRuns {
     // instead of skipping through the picture's rows: faster on large pictures, and the same
     // pixels.
     std::unique_ptr<std::uint8_t[]> solid;
+    // The rows without runs, whole, one after another, once KeepCompareRows has run: the runs then
+    // hold all a keyed draw reads, and the picture's own rows can go.
+    std::unique_ptr<std::uint8_t[]> compareRows;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
@@ -42,6 +46,10 @@ struct KeyRuns {
     // Once every row is added: copies the pixels of the runs that are not key-coloured out of
     // the rows (memory order, rowBytes apart). Throws std::bad_alloc.
     void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
+    // Copies the rows without runs out of the picture's rows. Throws std::bad_alloc.
+    void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);
+    // Bytes held (streams, lengths and row records).
+    std::size_t HeldBytes() const;
 };
 
 // Words of flags a row of `width` pixels needs.
@@ -53,7 +61,8 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
 
 // A keyed copy of a rectangle whose rows have key runs: rows with runs are copied run by run,
 // the others by `compare` (a keyed row copy). src is the top row's first pixel; further rows
-// lie srcPitch lower in memory, at lower memory rows of the runs.
+// lie srcPitch lower in memory, at lower memory rows of the runs. When the runs hold their
+// compare rows, those are read from there and src may be null.
 struct RunsRect {
     const KeyRuns* runs = nullptr;
     std::uint8_t* dst = nullptr;

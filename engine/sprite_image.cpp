@@ -68,6 +68,7 @@ void CSpriteImage::Clear() {
     m_pBits = nullptr;
     m_bOwnInfo = false;
     m_bConverted = false;
+    m_bRunsOnly = false;
     m_runs.reset();
 }
 
@@ -120,6 +121,10 @@ std::uint8_t* CSpriteImage::GetPixelAddress(int x, int y) const {
 }
 
 void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
+    if (m_bRunsOnly) {
+        DrawFromRuns(target, area, pos, useKey, copyWhereEqual);
+        return;
+    }
     if (!target || !area || !pos || !m_pInfo || !m_pBits) return;
     // Rows still in 8-bit indexes are drawn only at depth 8; a frame whose conversion failed is not drawn.
     if ((m_nBitCount != 8 && !m_bConverted) || !RowsFit()) return;
@@ -140,6 +145,45 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
     target->CopyBits(src, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, key, m_nBitCount,
                      copyWhereEqual, window.runs ? &window : nullptr);
 }
+
+void CSpriteImage::DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
+    if (!target || !area || !pos || !m_pInfo || !m_runs || !useKey) return;
+    const RECT surface{0, 0, static_cast<std::int32_t>(target->m_ddsd.dwWidth),
+                       static_cast<std::int32_t>(target->m_ddsd.dwHeight)};
+    const RECT picture = RectAt(pos->x, pos->y, m_pInfo->biWidth, m_pInfo->biHeight);
+    RECT r;
+    if (!IntersectRect(&r, area, &surface)) return;
+    if (!IntersectRect(&r, &r, &picture)) return;
+    KeyRunsWindow window;
+    window.runs = m_runs.get();
+    window.row = m_pInfo->biHeight - 1 - (r.top - pos->y);
+    window.col = r.left - pos->x;
+    target->CopyBits(nullptr, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, m_key, m_nBitCount,
+                     copyWhereEqual, &window);
+}
+
+BOOL CSpriteImage::KeepOnlyKeyedDraw() {
+    if (m_bRunsOnly) return TRUE;
+    if (!m_bConverted || m_nBitCount == 8 || !RowsFit()) return FALSE;
+    const std::uint8_t* key = GetPixelAddress(0, 0);
+    const int bpp = m_nBitCount / 8;
+    if (!m_runs || !m_runs->Matches(key, bpp) || !m_pInfo) return FALSE;
+    try {
+        m_runs->KeepCompareRows(m_pBits, static_cast<std::size_t>(GetRowBytes()));
+    } catch (const std::bad_alloc&) {
+        m_runs->compareRows.reset();
+        return FALSE;
+    }
+    std::memcpy(m_key, key, static_cast<std::size_t>(bpp));
+    FreeImageBlock(m_hMem);
+    m_hMem = nullptr;
+    m_cbMem = 0;
+    m_pBits = nullptr;
+    m_bRunsOnly = true;
+    return TRUE;
+}
+
+std::size_t CSpriteImage::HeldBytes() const { return m_cbMem + (m_runs ? m_runs->HeldBytes() : 0); }
 
 const KeyRuns* CSpriteImage::RunsFor(const std::uint8_t* key) {
     const int bpp = m_nBitCount / 8;

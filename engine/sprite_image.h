@@ -42,6 +42,14 @@ public:
     BOOL ConvertTo16(CSurface* surface);
     BOOL ConvertTo24();
     BOOL ConvertTo32();
+    // For a converted picture drawn only with its top-left pixel as the key: keeps just what such
+    // a draw reads (the key runs, the packed solid pixels and the rows too short for runs) and
+    // frees the rows. Afterwards GetPixelAddress gives null and a draw without the key draws
+    // nothing. FALSE (and nothing changed) when the picture has no runs or memory fails.
+    BOOL KeepOnlyKeyedDraw();
+    bool DrawsFromRunsOnly() const { return m_bRunsOnly; }
+    // Bytes held for the picture's pixels: its block and its runs.
+    std::size_t HeldBytes() const;
 
     int m_nBitCount = 8;
     std::uint8_t* m_hMem = nullptr;  // the zero-filled heap block holding the rows (not a handle), owned
@@ -59,9 +67,12 @@ protected:
     std::size_t m_cbMem = 0;        // bytes in m_hMem
     bool m_bOwnInfo = false;        // m_pInfo is a separate block
     bool m_bConverted = false;      // rows are at m_nBitCount (converted or captured)
+    bool m_bRunsOnly = false;       // the rows are gone: keyed draws read m_runs alone
+    std::uint8_t m_key[4] = {};     // with m_bRunsOnly: the top-left pixel
 
 private:
     BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
+    void DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);
     // The key runs of the rows at m_nBitCount for this key, found once.
     const KeyRuns* RunsFor(const std::uint8_t* key);
     std::unique_ptr<KeyRuns> m_runs;

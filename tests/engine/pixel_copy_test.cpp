@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #if defined(__unix__)
@@ -259,6 +261,7 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             const double d = dx * dx + dy * dy;
             std::uint8_t v = d <= 1.0 && d > 0.05 ? static_cast<std::uint8_t>(1 + (x / 9 + y / 7) % 5) : 0;
             if ((x * 7 + y * 13) % 97 == 0) v = 0;
+            if (y % 10 == 5) v = (x + y) % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + x % 5);  // short runs: compared
             f.pixels.push_back(v);
         }
     for (const PixelFormat& format : formats) {
@@ -275,12 +278,20 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
         if (format.bits != 8) {
             ASSERT_TRUE(frame.ConvertForDisplay(dev.m_pPrimary));
         }
+        // The same frame keeping only what keyed draws read (not possible at depth 8: no runs are made there).
+        CFrameImage runsOnly;
+        ASSERT_TRUE(test::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, runsOnly));
+        if (format.bits != 8) {
+            ASSERT_TRUE(runsOnly.ConvertForDisplay(dev.m_pPrimary));
+        }
+        EXPECT_EQ(runsOnly.KeepOnlyKeyedDraw(), format.bits != 8);
         const int bpp = format.BytesPerPixel();
         std::mt19937 rng(format.bits);
         for (const auto& d : draws)
-            for (bool whereEqual : {false, true}) {
+            for (bool whereEqual : {false, true})
+            for (CFrameImage* drawn : {&frame, &runsOnly}) {
                 SCOPED_TRACE(::testing::Message() << "bits " << format.bits << " pos " << d.pos.x << "," << d.pos.y
-                                                  << " whereEqual " << whereEqual);
+                                                  << " whereEqual " << whereEqual << " runs only " << (drawn == &runsOnly));
                 DDSURFACEDESC desc{};
                 desc.dwSize = kSurfaceDescSize;
                 ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
@@ -299,13 +310,65 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
                         KeyedRowPlain(expected.data() + y * pitch + x * bpp, frame.GetPixelAddress(inside.x, inside.y), 1,
                                       key, bpp, whereEqual);
                     }
-                frame.Draw(dev.m_pOffscreen, &d.area, &d.pos, TRUE, whereEqual);
+                drawn->Draw(dev.m_pOffscreen, &d.area, &d.pos, TRUE, whereEqual);
                 ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
                 base = static_cast<std::uint8_t*>(desc.lpSurface);
                 EXPECT_EQ(std::vector<std::uint8_t>(base, base + bytes), expected);
                 dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
             }
     }
+}
+
+// A frame that keeps only what keyed draws read holds less than its rows, gives no pixel
+// addresses and draws nothing without the key; a frame without runs keeps its rows.
+TEST(KeyRunIndex, AFrameKeptForKeyedDrawsHoldsLessAndDrawsOnlyKeyed) {
+    test::EngineEnvOptions o;
+    o.width = 256;
+    o.height = 128;
+    o.window = RECT{0, 0, 256, 128};
+    test::EngineEnv env(o);
+    CDDrawDevice dev;
+    ASSERT_TRUE(dev.Create(&env.window, 256, 128));
+    PackFrame f;  // a filled disc on the key
+    f.width = 200;
+    f.height = 100;
+    f.colors = {test::Colour(0, 0, 0), test::Colour(200, 10, 10)};
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) f.pixels.push_back((x - 100) * (x - 100) + (y - 50) * (y - 50) < 1600 ? 1 : 0);
+    CFrameImage frame;
+    ASSERT_TRUE(test::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), 32, frame));
+    EXPECT_FALSE(frame.KeepOnlyKeyedDraw());  // not converted yet
+    ASSERT_TRUE(frame.ConvertForDisplay(dev.m_pPrimary));
+    const std::size_t rowsBytes = static_cast<std::size_t>(f.width) * f.height * 4;
+    ASSERT_TRUE(frame.KeepOnlyKeyedDraw());
+    EXPECT_TRUE(frame.DrawsFromRunsOnly());
+    EXPECT_LT(frame.HeldBytes(), rowsBytes / 2);
+    EXPECT_EQ(frame.GetPixelAddress(0, 0), nullptr);
+    EXPECT_EQ(frame.m_pBits, nullptr);
+
+    const RECT all{0, 0, 256, 128};
+    const POINT at{3, 4};
+    DDSURFACEDESC desc{};
+    desc.dwSize = kSurfaceDescSize;
+    ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    auto* base = static_cast<std::uint8_t*>(desc.lpSurface);
+    const std::size_t bytes = static_cast<std::size_t>(desc.lPitch) * 128;
+    std::fill(base, base + bytes, std::uint8_t{0x5A});
+    dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+    frame.Draw(dev.m_pOffscreen, &all, &at, FALSE, FALSE);  // unkeyed: nothing to draw from
+    ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    base = static_cast<std::uint8_t*>(desc.lpSurface);
+    EXPECT_TRUE(std::all_of(base, base + bytes, [](std::uint8_t b) { return b == 0x5A; }));
+    dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+    frame.Draw(dev.m_pOffscreen, &all, &at, TRUE, FALSE);  // keyed: the disc, red
+    ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    base = static_cast<std::uint8_t*>(desc.lpSurface);
+    std::uint32_t centre = 0, corner = 0;
+    std::memcpy(&centre, base + (4 + 50) * desc.lPitch + (3 + 100) * 4, 4);
+    std::memcpy(&corner, base + 4 * desc.lPitch + 3 * 4, 4);
+    dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+    EXPECT_EQ(centre & 0xFFFFFF, 0xC80A0Au);
+    EXPECT_EQ(corner, 0x5A5A5A5Au);
 }
 
 }  // namespace
