@@ -209,7 +209,7 @@ test_preview() {
 
 # ---------------------------------------------------------------- missing data
 
-# An installation whose dat\ lacks one picture of the grid: the tile saver tells the user twice
+# An installation whose dat\ lacks one picture of the grid: the tile saver tells the user once
 # (the Japanese message box captioned "エラー", above its window) and runs on once it is answered.
 test_missing_data() {
   local install=$WINE_SESSION/install
@@ -240,12 +240,34 @@ test_missing_data() {
     fi
     sleep 0.1
   done
-  ((shown == 2)) || fail "$shown messages were shown, expected 2"
+  ((shown == 1)) || fail "$shown messages were shown, expected 1"
   code=$(exit_within 1)
   [[ $code == running ]] || fail "the saver ended after the messages (exit $code)"
   press_key_over_saver
   code=$(exit_within 5)
   [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+  stop_program
+
+  # An installation without its dat\ folder: one message naming it, then the run ends with 1.
+  current="missing data folder"
+  rm -rf "$install/dat"
+  reg_clear
+  reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
+  start_program /s
+  shown=0
+  for ((idle = 0; idle < 100; idle++)); do
+    win=$(xdotool search --onlyvisible --name "^LUMIDREA$" 2>/dev/null | head -n1)
+    if [[ -n $win ]]; then
+      shown=1
+      xdotool windowactivate "$win" 2>/dev/null
+      xdotool key Return
+      break
+    fi
+    sleep 0.1
+  done
+  ((shown == 1)) || fail "no message about the missing folder"
+  code=$(exit_within 10)
+  [[ $code == 1 ]] || fail "exit $code, expected 1"
   stop_program
 }
 
