@@ -1,8 +1,10 @@
 """Judges a screenshot of the saver on a screen larger than its 640 x 480 stage.
     python3 stage_check.py RAW_RGB WIDTH HEIGHT FACTOR
 RAW_RGB holds WIDTH x HEIGHT pixels of 3 bytes (ImageMagick's rgb: output).
-FACTOR 2: the stage is magnified twice, so every 2 x 2 block of the screen is one colour, and the
-picture shows more than one colour.
+FACTOR 2: the stage is magnified twice, so every 2 x 2 block of the picture is one colour, and the
+picture shows more than one colour. An odd width or height leaves a pixel of margin (the picture
+is centred, whole blocks only): the margin is all the picture's commonest colour, the saver's
+background.
 FACTOR 1: the stage keeps its own size: nearly all the screen outside the centred 640 x 480
 rectangle is the corner's colour (the margin; sprites may fly over it), and some 2 x 2 block
 has two colours.
@@ -20,11 +22,16 @@ def pixel(x, y):
     return data[i:i + 3]
 
 
+# Where a twice magnified picture of the whole logical screen lands.
+left, top = (width - width // 2 * 2) // 2, (height - height // 2 * 2) // 2
+right, bottom = left + width // 2 * 2, top + height // 2 * 2
+
+
 def split_blocks():
-    """The first 2 x 2 block (at even coordinates) that is not one colour, or None."""
-    for y in range(0, height - 1, 2):
+    """The first 2 x 2 block of the picture that is not one colour, or None."""
+    for y in range(top, bottom - 1, 2):
         row, below = y * width * 3, (y + 1) * width * 3
-        for x in range(0, width - 1, 2):
+        for x in range(left, right - 1, 2):
             a = data[row + x * 3:row + x * 3 + 6]
             b = data[below + x * 3:below + x * 3 + 6]
             if a[:3] != a[3:] or a != b:
@@ -40,11 +47,20 @@ if factor == 2:
     split = split_blocks()
     if split:
         sys.exit(f"the 2 x 2 block at {split} has more than one colour: the stage is not magnified crisply")
+    counts = {}
+    for y in range(top, bottom, 5):
+        for x in range(left, right, 5):
+            counts[pixel(x, y)] = counts.get(pixel(x, y), 0) + 1
+    background = max(counts, key=counts.get)
+    for y in range(height):
+        for x in range(width):
+            if not (left <= x < right and top <= y < bottom) and pixel(x, y) != background:
+                sys.exit(f"the margin at ({x}, {y}) is {tuple(pixel(x, y))}, the background is {tuple(background)}")
 elif factor == 1:
     margin = pixel(0, 0)
-    left, top = (width - 640) // 2, (height - 480) // 2
+    sx, sy = (width - 640) // 2, (height - 480) // 2
     outside = [(x, y) for y in range(height) for x in range(width)
-               if not (left <= x < left + 640 and top <= y < top + 480)]
+               if not (sx <= x < sx + 640 and sy <= y < sy + 480)]
     drawn = [p for p in outside if pixel(*p) != margin]
     if len(drawn) * 100 > len(outside):
         sys.exit(f"{len(drawn)} of the {len(outside)} pixels outside the centred 640 x 480 stage are drawn,"

@@ -329,16 +329,18 @@ test_depth_8() {
 # painting of the tile saver and the display layer of the animated ones; the wandering saver
 # and Scale=1 keep the picture at its own size. The screenshot is judged by stage_check.py.
 # At 16 bits both roads again; at 8 bits (the palette) the tile saver, the only one that runs.
+# On 1281 x 961 the pixel left over at the right and the bottom takes the saver's background.
 test_large_screen() {
   # mode Scale factor
   local cases=("0 auto 2" "2 auto 2" "3 auto 2" "4 auto 2" "1 auto 1" "0 1 1" "3 1 1")
   ((depth == 16)) && cases=("0 auto 2" "3 auto 2" "2 1 1")
   ((depth == 8)) && cases=("0 auto 2" "0 1 1")
+  [[ $size == 1281x961 ]] && cases=("0 auto 2" "3 auto 2")
   local row mode scale factor shot out code
   shot=$WINE_SESSION/stage.rgb
   for row in "${cases[@]}"; do
     read -r mode scale factor <<<"$row"
-    current="1280x960x$depth mode $mode Scale $scale"
+    current="${size}x$depth mode $mode Scale $scale"
     reg_clear
     reg_set_dword "$key" SaverNum "$mode"
     [[ $scale != auto ]] && reg_set_dword "$key" Scale "$scale"
@@ -351,7 +353,7 @@ test_large_screen() {
     fi
     sleep 3  # the stage fills with pictures
     import -window root -depth 8 "rgb:$shot" 2>/dev/null
-    out=$(python3 "$here/stage_check.py" "$shot" 1280 960 "$factor" 2>&1) || fail "$out"
+    out=$(python3 "$here/stage_check.py" "$shot" "${size%x*}" "${size#*x}" "$factor" 2>&1) || fail "$out"
     # Input is judged in the screen's own pixels: 2 pixels keep the run, a key ends it.
     xdotool mousemove_relative 1 0
     sleep 0.3
@@ -384,11 +386,11 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 
 trap wine_session_end EXIT
 started=0
-for screen in 24:640x480 24:1280x960 16:1280x960 8:1280x960 8:640x480; do
+for screen in 24:640x480 24:1280x960 24:1281x961 16:1280x960 8:1280x960 8:640x480; do
   depth=${screen%%:*} size=${screen#*:}
   tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
   ((depth == 8)) && tests=(test_depth_8)
-  [[ $size == 1280x960 ]] && tests=(test_large_screen)
+  [[ $size != 640x480 ]] && tests=(test_large_screen)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
   ((${#selected[@]})) || continue
