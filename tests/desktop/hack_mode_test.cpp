@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "desktop_harness.h"
 
@@ -93,6 +94,9 @@ TEST(DesktopHack, ASaverThatCannotRunLeavesTheHackWaitingForSigterm) {
         int width, height;
         const char* mode;
         const char* said;  // the line on stderr, or null when the saver may well run here
+        // An installation whose first picture is not a picture, and the settings naming it
+        // (else the demo data the program came with).
+        bool textAsPicture = false;
     };
     const Case cases[] = {
         {"the wandering saver in a 320 x 240 window", 24, 320, 240, "1", nullptr},
@@ -100,6 +104,8 @@ TEST(DesktopHack, ASaverThatCannotRunLeavesTheHackWaitingForSigterm) {
          "lumidrea: this display cannot show the saver; it needs 16, 24 or 32 bits per pixel"},
         {"the wandering saver on an 8-bit display", 8, 400, 300, "1",
          "lumidrea: this display cannot show the saver; it needs 16, 24 or 32 bits per pixel"},
+        {"the tile saver meets a text file as its first picture", 24, 400, 300, "0",
+         "lumidrea: a picture of the tile saver cannot be read", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +113,12 @@ TEST(DesktopHack, ASaverThatCannotRunLeavesTheHackWaitingForSigterm) {
         auto x = Xvfb::Start(640, 480, c.depth, why);
         if (!x) GTEST_SKIP() << why;
         TempDir dir;
+        if (c.textAsPicture) {
+            std::filesystem::copy(std::string(LUMIDREA_DEMO_APPDIR) + "dat", dir.File("dat"),
+                                  std::filesystem::copy_options::recursive);
+            WriteFile(dir.File("dat/REVIEW00.JPG"), "not a picture\n");
+            WriteFile(dir.File("settings.ini"), "[Settings]\nAppDir=" + dir.Path() + "\n");
+        }
         const unsigned long target = x->MakeWindow(0, 0, c.width, c.height, {0, 0, 255});
         auto hack = Child::Start({ProgramPath(), "-window-id", std::to_string(target), "--mode", c.mode},
                                  x->Env(dir.File("settings.ini")), {"sh", "-c", "exec \"$@\" 2>&1", "sh"});
