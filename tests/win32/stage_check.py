@@ -1,10 +1,10 @@
 """Judges a screenshot of the saver on a screen larger than its 640 x 480 stage.
     python3 stage_check.py RAW_RGB WIDTH HEIGHT FACTOR
 RAW_RGB holds WIDTH x HEIGHT pixels of 3 bytes (ImageMagick's rgb: output).
-FACTOR 2: the stage is magnified twice, so every 2 x 2 block of the picture is one colour, and the
-picture shows more than one colour. An odd width or height leaves a pixel of margin (the picture
-is centred, whole blocks only): the margin is all the picture's commonest colour, the saver's
-background.
+FACTOR n of 2 or more: the stage is magnified n times, so every n x n block of the picture is one
+colour, and the picture shows more than one colour. A width or height that n does not divide
+leaves a margin (the picture is centred, whole blocks only): the margin is all the picture's
+commonest colour, the saver's background.
 FACTOR 1: the stage keeps its own size: nearly all the screen outside the centred 640 x 480
 rectangle is the corner's colour (the margin; sprites may fly over it), and some 2 x 2 block
 has two colours.
@@ -22,20 +22,22 @@ def pixel(x, y):
     return data[i:i + 3]
 
 
-# Where a twice magnified picture of the whole logical screen lands.
-left, top = (width - width // 2 * 2) // 2, (height - height // 2 * 2) // 2
-right, bottom = left + width // 2 * 2, top + height // 2 * 2
+# Where the magnified picture of the whole logical screen lands.
+n = max(factor, 2)
+left, top = (width - width // n * n) // 2, (height - height // n * n) // 2
+right, bottom = left + width // n * n, top + height // n * n
 
 
 def split_blocks():
-    """The first 2 x 2 block of the picture that is not one colour, or None."""
-    for y in range(top, bottom - 1, 2):
-        row, below = y * width * 3, (y + 1) * width * 3
-        for x in range(left, right - 1, 2):
-            a = data[row + x * 3:row + x * 3 + 6]
-            b = data[below + x * 3:below + x * 3 + 6]
-            if a[:3] != a[3:] or a != b:
-                return x, y
+    """The first n x n block of the picture that is not one colour, or None."""
+    for y in range(top, bottom - n + 1, n):
+        for x in range(left, right - n + 1, n):
+            first = pixel(x, y)
+            block = first * n
+            for k in range(n):
+                i = ((y + k) * width + x) * 3
+                if data[i:i + 3 * n] != block:
+                    return x, y
     return None
 
 
@@ -43,10 +45,10 @@ colours = {pixel(x, y) for y in range(0, height, 7) for x in range(0, width, 7)}
 if len(colours) < 2:
     sys.exit("the screen is all one colour")
 
-if factor == 2:
+if factor >= 2:
     split = split_blocks()
     if split:
-        sys.exit(f"the 2 x 2 block at {split} has more than one colour: the stage is not magnified crisply")
+        sys.exit(f"the {n} x {n} block at {split} has more than one colour: the stage is not magnified crisply")
     counts = {}
     for y in range(top, bottom, 5):
         for x in range(left, right, 5):
@@ -68,4 +70,4 @@ elif factor == 1:
     if split_blocks() is None:
         sys.exit("every 2 x 2 block is one colour: the stage looks magnified")
 else:
-    sys.exit(f"factor {factor}: expected 1 or 2")
+    sys.exit(f"factor {factor}: expected 1 or more")

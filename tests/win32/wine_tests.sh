@@ -329,13 +329,15 @@ test_depth_8() {
 # painting of the tile saver and the display layer of the animated ones; the wandering saver
 # and Scale=1 keep the picture at its own size. The screenshot is judged by stage_check.py.
 # At 16 bits both roads again; at 8 bits (the palette) the tile saver, the only one that runs.
-# On 1281 x 961 the pixel left over at the right and the bottom takes the saver's background.
+# On 1281 x 961 the pixel left over at the right and the bottom takes the saver's background; on
+# 1920 x 1080 the finger saver's band is magnified three times, and so is Scale=3.
 test_large_screen() {
   # mode Scale factor
   local cases=("0 auto 2" "2 auto 2" "3 auto 2" "4 auto 2" "1 auto 1" "0 1 1" "3 1 1")
   ((depth == 16)) && cases=("0 auto 2" "3 auto 2" "2 1 1")
   ((depth == 8)) && cases=("0 auto 2" "0 1 1")
   [[ $size == 1281x961 ]] && cases=("0 auto 2" "3 auto 2")
+  [[ $size == 1920x1080 ]] && cases=("2 auto 2" "4 auto 3" "3 3 3")
   local row mode scale factor shot out code
   shot=$WINE_SESSION/stage.rgb
   for row in "${cases[@]}"; do
@@ -386,7 +388,7 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 
 trap wine_session_end EXIT
 started=0
-for screen in 24:640x480 24:1280x960 24:1281x961 16:1280x960 8:1280x960 8:640x480; do
+for screen in 24:640x480 24:1280x960 24:1281x961 24:1920x1080 16:1280x960 8:1280x960 8:640x480; do
   depth=${screen%%:*} size=${screen#*:}
   tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
   ((depth == 8)) && tests=(test_depth_8)
