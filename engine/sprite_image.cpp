@@ -395,10 +395,13 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth) {
     const std::size_t bitmapRow = static_cast<std::size_t>(bm.bmWidthBytes);
     const std::size_t height = static_cast<std::size_t>(bm.bmHeight);
 
+    // Rows of the same size as the bitmap's are read straight into the image and turned bottom-up
+    // in place; others go through a top-down copy.
+    const bool sameRows = rowBytes == bitmapRow;
     auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
     std::uint8_t* rows = AllocateImageBlock(rowBytes * height);
-    std::uint8_t* topDown = AllocateImageBlock(bitmapRow * height);
-    if (!info || !rows || !topDown) {
+    std::uint8_t* topDown = sameRows ? nullptr : AllocateImageBlock(bitmapRow * height);
+    if (!info || !rows || (!sameRows && !topDown)) {
         FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
         FreeImageBlock(rows);
         FreeImageBlock(topDown);
@@ -410,11 +413,17 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth) {
     info->biPlanes = 1;
     info->biBitCount = bm.bmBitsPixel;
 
-    bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), topDown);
-    const std::size_t copy = std::min(rowBytes, bitmapRow);
-    for (std::size_t k = 0; k < height; ++k)
-        std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
-    FreeImageBlock(topDown);
+    if (sameRows) {
+        bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), rows);
+        for (std::size_t k = 0; k < height / 2; ++k)
+            std::swap_ranges(rows + k * rowBytes, rows + (k + 1) * rowBytes, rows + (height - 1 - k) * rowBytes);
+    } else {
+        bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), topDown);
+        const std::size_t copy = std::min(rowBytes, bitmapRow);
+        for (std::size_t k = 0; k < height; ++k)
+            std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
+        FreeImageBlock(topDown);
+    }
 
     AdoptBlock(rows, rowBytes * height);
     AdoptInfo(info);

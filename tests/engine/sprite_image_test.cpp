@@ -365,30 +365,32 @@ TEST(Capture, TheBitmapRowsAreStoredBottomUpAtTheImageRowSizeAndDrawBackExactly)
     struct Case {
         PixelFormat format;
         int width;
+        int height = 2;
     } cases[] = {{PixelFormat::Xrgb32(), 5},  {PixelFormat::Bgr24(), 3}, {PixelFormat::Bgr24(), 7},
-                 {PixelFormat::Bgr24(), 8},   {PixelFormat::Rgb565(), 3}, {PixelFormat::Rgb555(), 6}};
+                 {PixelFormat::Bgr24(), 8},   {PixelFormat::Rgb565(), 3}, {PixelFormat::Rgb555(), 6},
+                 {PixelFormat::Xrgb32(), 4, 3}, {PixelFormat::Bgr24(), 4, 5}};  // odd heights: a middle row
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, width " << c.width);
-        EngineEnv env(Screen(c.format, c.width, 2));
+        SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, width " << c.width << ", height " << c.height);
+        EngineEnv env(Screen(c.format, c.width, c.height));
         CDDrawDevice dev;
-        ASSERT_TRUE(dev.Create(&env.window, c.width, 2));
+        ASSERT_TRUE(dev.Create(&env.window, c.width, c.height));
         CBitmap bm;
-        MakeBitmap(&env.window, bm, c.width, 2);
+        MakeBitmap(&env.window, bm, c.width, c.height);
         CBackgroundImage bg;
         ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel));
         EXPECT_EQ(bg.m_pInfo->biWidth, c.width);
         EXPECT_EQ(bg.m_pInfo->biBitCount, c.format.bits);
         EXPECT_EQ(bg.m_pColors, nullptr);
         const int bpp = c.format.bits / 8;
-        // The bitmap's top row lies second in memory.
-        EXPECT_EQ(std::memcmp(bg.m_pBits + bg.GetRowBytes(), bm.Pixels().Row(0), c.width * bpp), 0);
-        EXPECT_EQ(std::memcmp(bg.m_pBits, bm.Pixels().Row(1), c.width * bpp), 0);
+        // The bitmap's top row lies last in memory.
+        for (int y = 0; y < c.height; ++y)
+            EXPECT_EQ(std::memcmp(bg.m_pBits + (c.height - 1 - y) * bg.GetRowBytes(), bm.Pixels().Row(y), c.width * bpp), 0) << y;
 
-        const RECT area{0, 0, c.width, 2};
+        const RECT area{0, 0, c.width, c.height};
         const POINT origin{0, 0};
         bg.Draw(dev.m_pOffscreen, &area, &origin, FALSE, FALSE);
         dev.Present(&env.window, nullptr, nullptr);
-        for (int y = 0; y < 2; ++y)
+        for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) EXPECT_EQ(ThePlatform().Screen().GetPixel(x, y), bm.Pixels().GetPixel(x, y));
     }
 }
