@@ -114,8 +114,8 @@ TEST(DesktopStage, ABigScreenShowsTheStageMagnifiedAndCountsMovesInItsOwnPixels)
     const auto halved = [](const std::vector<std::uint8_t>& rgb) {
         std::vector<std::uint8_t> out;
         for (int y = 0; y < 960; y += 2)
-            for (int x = 0; x < 1280; x += 2) {
-                const auto* p = rgb.data() + (static_cast<std::size_t>(y) * 1280 + x) * 3;
+            for (int column = 0; column < 1280; column += 2) {
+                const auto* p = rgb.data() + (static_cast<std::size_t>(y) * 1280 + column) * 3;
                 const auto* below = p + 1280 * 3;
                 // A block whose four pixels differ matches no frame.
                 if (!std::equal(p, p + 3, p + 3) || !std::equal(p, p + 6, below)) return std::vector<std::uint8_t>{};
