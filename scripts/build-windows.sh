@@ -43,9 +43,12 @@ fi
 host=${LUMIDREA_HOST_BUILD:-$out/host}
 [[ -f $host/CMakeCache.txt ]] ||
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDREA_TESTS=OFF -DLUMIDREA_DESKTOP=OFF >/dev/null
-cmake --build "$host" -j"$jobs" --target lumidrea-demo-data
+cmake --build "$host" -j"$jobs" --target lumidrea-demo-data lumidrea-render
 rm -rf "$out/dat"
 "$(find "$host" -name lumidrea-demo-data -type f -perm -u+x | head -n1)" "$out/dat/"
+# The wine tests compare the screen with the headless run of this machine's program.
+mkdir -p "$out/native"
+cp "$(find "$host" -name lumidrea-render -type f -perm -u+x | head -n1)" "$out/native/"
 
 # The program.
 cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \

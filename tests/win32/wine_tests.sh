@@ -193,6 +193,57 @@ test_run_ends_on_input() {
   done
 }
 
+# ---------------------------------------------------------------- the picture
+
+# The screen some ticks in is one of the frames that lumidrea-render draws for the same start
+# second on a simulated screen of the same size and depth (the headless run is the reference: its
+# pictures are checked pixel by pixel in the native tests). The modes whose every state lands on
+# the reference's 30 ms grid: the tile saver (GDI) and the rose and finger savers (DirectDraw).
+render=${LUMIDREA_RENDER:-$build/native/lumidrea-render}
+test_frames() {
+  local modes=(0 3 4) mode t0 t code matched rdepth=$depth bits=""
+  ((depth == 24)) && rdepth=32  # 24-bit X screens have 32-bit pixels
+  ((depth == 16)) && bits=5 modes=(0 4)
+  local work=$WINE_SESSION/frames
+  mkdir -p "$work"
+  for mode in "${modes[@]}"; do
+    current="frames mode $mode depth $depth"
+    if [[ ! -x $render ]]; then
+      fail "lumidrea-render is missing ($render); build-windows.sh puts it there"
+      return
+    fi
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    xdotool mousemove 320 240
+    t0=$(date +%s)
+    start_program /s
+    if ! screen_drawn; then
+      fail "nothing drawn"
+      stop_program
+      continue
+    fi
+    sleep 1.5
+    import -window root "$work/screen.png"
+    xdotool key space
+    code=$(exit_within 5)
+    [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+    stop_program
+    convert "$work/screen.png" -depth 8 "rgb:$work/screen.rgb"
+    matched=""
+    for t in "$t0" $((t0 + 1)); do
+      rm -rf "$work/run" && mkdir -p "$work/run"
+      "$render" --mode "$mode" --data "$build/dat" --size 640x480 --depth "$rdepth" --time "$t" --ms 6000 \
+        --every 30 --frames "$work/run" >/dev/null 2>&1 || continue
+      convert "$work/run/*.png" -depth 8 "rgb:$work/run.rgb"
+      if python3 "$here/frame_match.py" "$work/screen.rgb" "$work/run.rgb" $bits >/dev/null; then
+        matched=$t
+        break
+      fi
+    done
+    [[ -n $matched ]] || fail "the screen is none of the headless frames for start seconds $t0 and $((t0 + 1))"
+  done
+}
+
 # ---------------------------------------------------------------- the preview
 
 # The host (preview_host.exe) checks the child covers its client area and that the program ends
@@ -388,9 +439,11 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 
 trap wine_session_end EXIT
 started=0
-for screen in 24:640x480 24:1280x960 24:1281x961 24:1920x1080 16:1280x960 8:1280x960 8:640x480; do
+for screen in 24:640x480 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   depth=${screen%%:*} size=${screen#*:}
-  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder)
+  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder
+    test_frames)
+  ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
   [[ $size != 640x480 ]] && tests=(test_large_screen)
   selected=()
