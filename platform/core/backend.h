@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "resources/dialog_template.h"
 #include "platform/core/file_messages.h"
@@ -16,6 +18,19 @@ namespace lumi {
 
 class FaultPlan;
 class IDirectDraw;
+
+// A device-independent bitmap drawn on the screen through a window's device context, for a
+// backend whose system paints them itself. The picture was checked: its header, colour table and
+// every row the call reads lie in the caller's memory. Rectangles in screen coordinates.
+struct ScreenDibCall {
+    bool stretch = false;  // StretchDIBits; else SetDIBitsToDevice
+    int x = 0, y = 0, width = 0, height = 0;
+    int xSrc = 0, ySrc = 0, srcWidth = 0, srcHeight = 0;  // srcWidth and srcHeight: stretching only
+    UINT startScan = 0, scanLines = 0;                    // SetDIBitsToDevice only
+    const void* bits = nullptr;
+    const void* info = nullptr;
+    RECT clip{};
+};
 
 class CWnd;
 class SettingsStore;
@@ -48,6 +63,20 @@ public:
         (void)out;
         (void)result;
         return false;
+    }
+
+    // The screen's device-context drawing on a system that paints (GDI on Windows): the scan lines
+    // drawn, or nullopt to let the software painter draw into Screen() instead.
+    virtual std::optional<int> PaintScreenDib(const ScreenDibCall& call) {
+        (void)call;
+        return std::nullopt;
+    }
+    // Selects and realises a logical palette for the screen's windows (8-bit screens); the
+    // entries that changed, or nullopt to let the software palette serve.
+    virtual std::optional<UINT> RealizeScreenPalette(const std::vector<PaletteEntry>& entries, bool background) {
+        (void)entries;
+        (void)background;
+        return std::nullopt;
     }
 
     // --- the stage (ScaledScreen): the screen the program draws on, when it is not the physical one

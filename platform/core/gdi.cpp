@@ -95,14 +95,18 @@ CBrush* CDC::SelectObject(CBrush* brush) {
     return old;
 }
 
-CPalette* CDC::SelectPalette(CPalette* palette, BOOL) {
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL forceBackground) {
     CPalette* old = m_palette;
     m_palette = palette;
+    m_paletteBackground = forceBackground != FALSE;
     return old;
 }
 
 UINT CDC::RealizePalette() {
     if (!m_palette || !m_palette->Exists()) return 0;
+    if (m_screen)
+        if (const auto changed = ThePlatform().RealizeScreenPalette(m_palette->Entries(), m_paletteBackground))
+            return *changed;
     PixelBuffer* target = Target();
     if (!target || target->Format().bits != 8) return 0;
     // Logical palette entries go into the system palette in order; the first and last ten

@@ -131,6 +131,7 @@ protected:
     CBitmap* m_bitmap = nullptr;
     CBrush* m_brush = nullptr;
     CPalette* m_palette = nullptr;
+    bool m_paletteBackground = false;  // realised as a background palette
     POINT m_origin{};
     RECT m_clip{};
     int m_stretchMode = 1;

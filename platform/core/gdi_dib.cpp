@@ -6,8 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/core/dib_types.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
@@ -35,6 +37,7 @@ struct DibInfo {
     std::uint64_t rowBytes = 0;  // bytes a row's pixels occupy
     Channel red, green, blue;
     std::array<Rgb, 256> table{};  // entries missing from the table stay black
+    std::size_t infoNeeded = 0;    // bytes of header, masks and colour table the format asks for
 };
 
 bool ParseDib(const std::uint8_t* info, std::size_t infoBytes, DibInfo& out) {
@@ -100,6 +103,8 @@ bool ParseDib(const std::uint8_t* info, std::size_t infoBytes, DibInfo& out) {
     } else {
         return false;
     }
+    out.infoNeeded = headerSize + tableEntries * entrySize;
+    if (out.compression == BI_BITFIELDS && headerSize == 40) out.infoNeeded += 12;
     for (std::size_t i = 0; i < tableEntries; ++i) {
         const std::size_t at = headerSize + i * entrySize;
         if (at + entrySize > infoBytes) break;
@@ -411,6 +416,21 @@ int DrawDib(CDC& dc, const DibInfo& dib, Area dest, int srcX, std::int64_t srcYF
     return static_cast<int>(lines);
 }
 
+// The screen of a system that paints device-independent bitmaps itself gets the call, when all
+// the system will read lies in the caller's memory (else the software painter, which reads only
+// what is there, draws it).
+std::optional<int> PaintOnSystemScreen(const CDC& dc, const DibInfo& dib, std::size_t infoBytes,
+                                       std::size_t bitsBytes, std::uint64_t rowsRead, ScreenDibCall call) {
+    if (!dc.IsScreen() || !call.bits) return std::nullopt;
+    if (dib.compression != BI_RGB && dib.compression != BI_BITFIELDS) return std::nullopt;
+    if (infoBytes < dib.infoNeeded || rowsRead > static_cast<std::uint64_t>(dib.height)) return std::nullopt;
+    if (rowsRead * dib.stride > bitsBytes) return std::nullopt;
+    call.x += dc.Origin().x;
+    call.y += dc.Origin().y;
+    call.clip = dc.Clip();
+    return ThePlatform().PaintScreenDib(call);
+}
+
 }  // namespace
 
 int CDC::SetDIBitsToDevice(int xDest, int yDest, int width, int height, int xSrc, int ySrc, UINT startScan,
@@ -421,6 +441,10 @@ int CDC::SetDIBitsToDevice(int xDest, int yDest, int width, int height, int xSrc
     if (!ParseDib(static_cast<const std::uint8_t*>(info), infoBytes, dib)) return 0;
     // The source rectangle's y is its lower edge counted from the bottom row (from the top row
     // for a top-down picture).
+    ScreenDibCall call;
+    call.x = xDest, call.y = yDest, call.width = width, call.height = height, call.xSrc = xSrc, call.ySrc = ySrc;
+    call.startScan = startScan, call.scanLines = scanLines, call.bits = bits, call.info = info;
+    if (const auto lines = PaintOnSystemScreen(*this, dib, infoBytes, bitsBytes, scanLines, call)) return *lines;
     const std::int64_t top = dib.topDown ? ySrc : static_cast<std::int64_t>(dib.height) - ySrc - height;
     return DrawDib(*this, dib, Area{xDest, yDest, width, height}, xSrc, top, width, height,
                    static_cast<const std::uint8_t*>(bits), bitsBytes, startScan, scanLines);
@@ -434,6 +458,12 @@ int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int 
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
     DibInfo dib;
     if (!ParseDib(static_cast<const std::uint8_t*>(info), infoBytes, dib)) return 0;
+    ScreenDibCall call;
+    call.stretch = true;
+    call.x = xDest, call.y = yDest, call.width = destWidth, call.height = destHeight, call.xSrc = xSrc;
+    call.ySrc = ySrc, call.srcWidth = srcWidth, call.srcHeight = srcHeight, call.bits = bits, call.info = info;
+    if (const auto lines = PaintOnSystemScreen(*this, dib, infoBytes, bitsBytes, static_cast<UINT>(dib.height), call))
+        return *lines;
     const std::int64_t top = dib.topDown ? ySrc : static_cast<std::int64_t>(dib.height) - ySrc - srcHeight;
     const int lines = DrawDib(*this, dib, Area{xDest, yDest, destWidth, destHeight}, xSrc, top, srcWidth, srcHeight,
                               static_cast<const std::uint8_t*>(bits), bitsBytes, 0, static_cast<UINT>(dib.height));

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/text_conversion.h"
 
@@ -170,7 +173,8 @@ ScreenBitmap::ScreenBitmap(int width, int height, const ScreenMode& mode) : m_wi
         GdiFlush();
         m_dc = dc;
         m_bitmap = bitmap;
-        m_bits = static_cast<std::uint8_t*>(bits);
+        m_pixels = static_cast<std::uint8_t*>(bits);
+        m_bits = mode.bits;
         m_pitch = ((width * mode.bits + 31) / 32) * 4;
     } else if (bitmap) {
         DeleteObject(bitmap);
@@ -184,27 +188,128 @@ ScreenBitmap::~ScreenBitmap() {
         DeleteDC(static_cast<HDC>(m_dc));
     }
     if (m_bitmap) DeleteObject(static_cast<HBITMAP>(m_bitmap));
+    if (m_palette) DeleteObject(static_cast<HPALETTE>(m_palette));
 }
 
 void ScreenBitmap::SetColours(const std::uint8_t* bgrx) {
     if (m_dc) SetDIBColorTable(static_cast<HDC>(m_dc), 0, 256, reinterpret_cast<const RGBQUAD*>(bgrx));
 }
 
+namespace {
+// The window's device context with the realised palette selected (as a background palette, so
+// drawing does not take the foreground's colours); restored on release.
+class WindowDc {
+public:
+    WindowDc(Handle window, void* palette, bool background, bool paint = false)
+        : m_window(ToHwnd(window)), m_paint(paint) {
+        m_dc = paint ? BeginPaint(m_window, &m_ps) : GetDC(m_window);
+        m_saved = SaveDC(m_dc);
+        if (palette) {
+            SelectPalette(m_dc, static_cast<HPALETTE>(palette), background);
+            ::RealizePalette(m_dc);
+        }
+    }
+    ~WindowDc() {
+        RestoreDC(m_dc, m_saved);
+        if (m_paint)
+            EndPaint(m_window, &m_ps);
+        else
+            ReleaseDC(m_window, m_dc);
+    }
+    HDC Get() const { return m_dc; }
+    const RECT& PaintArea() const { return m_ps.rcPaint; }
+
+private:
+    HWND m_window;
+    bool m_paint;
+    PAINTSTRUCT m_ps{};
+    HDC m_dc = nullptr;
+    int m_saved = 0;
+};
+
+int DrawDib(HDC dc, const DibDraw& d) {
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, d.clip.left, d.clip.top, d.clip.right, d.clip.bottom);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    const auto* info = static_cast<const BITMAPINFO*>(d.info);
+    const int lines = d.stretch ? StretchDIBits(dc, d.x, d.y, d.width, d.height, d.xSrc, d.ySrc, d.srcWidth,
+                                                d.srcHeight, d.bits, info, DIB_RGB_COLORS, SRCCOPY)
+                                : SetDIBitsToDevice(dc, d.x, d.y, static_cast<DWORD>(d.width),
+                                                    static_cast<DWORD>(d.height), d.xSrc, d.ySrc, d.startScan,
+                                                    d.scanLines, d.bits, info, DIB_RGB_COLORS);
+    RestoreDC(dc, saved);
+    return lines;
+}
+}  // namespace
+
 void ScreenBitmap::Show(Handle window, Box a) {
     if (!m_dc) return;
-    HDC dc = GetDC(ToHwnd(window));
-    BitBlt(dc, a.left, a.top, a.right - a.left, a.bottom - a.top, static_cast<HDC>(m_dc), a.left, a.top, SRCCOPY);
-    ReleaseDC(ToHwnd(window), dc);
+    WindowDc dc(window, m_palette, true);
+    BitBlt(dc.Get(), a.left, a.top, a.right - a.left, a.bottom - a.top, static_cast<HDC>(m_dc), a.left, a.top,
+           SRCCOPY);
 }
 
 void ScreenBitmap::Paint(Handle window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(ToHwnd(window), &ps);
+    WindowDc dc(window, m_palette, true, true);
     if (m_dc) {
-        const RECT& a = ps.rcPaint;
-        BitBlt(dc, a.left, a.top, a.right - a.left, a.bottom - a.top, static_cast<HDC>(m_dc), a.left, a.top, SRCCOPY);
+        const RECT& a = dc.PaintArea();
+        BitBlt(dc.Get(), a.left, a.top, a.right - a.left, a.bottom - a.top, static_cast<HDC>(m_dc), a.left, a.top,
+               SRCCOPY);
     }
-    EndPaint(ToHwnd(window), &ps);
+}
+
+int ScreenBitmap::PaintDib(Handle window, const DibDraw& draw) {
+    if (m_dc) {
+        DrawDib(static_cast<HDC>(m_dc), draw);
+        GdiFlush();
+    }
+    WindowDc dc(window, m_palette, m_paletteBackground);
+    return DrawDib(dc.Get(), draw);
+}
+
+void ScreenBitmap::FillWithBrush(Handle window, Box a, Brush brush) {
+    if (brush == Brush::None) return;
+    const RECT r{a.left, a.top, a.right, a.bottom};
+    const auto stock = static_cast<HBRUSH>(GetStockObject(brush == Brush::White ? WHITE_BRUSH : BLACK_BRUSH));
+    if (m_dc) {
+        FillRect(static_cast<HDC>(m_dc), &r, stock);
+        GdiFlush();
+    }
+    WindowDc dc(window, m_palette, true);
+    FillRect(dc.Get(), &r, stock);
+}
+
+unsigned ScreenBitmap::RealizePalette(Handle window, const std::uint8_t* rgb, int count, bool background) {
+    count = std::clamp(count, 1, 256);
+    std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(count));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = static_cast<WORD>(count);
+    for (int i = 0; i < count; ++i)
+        lp->palPalEntry[i] = PALETTEENTRY{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
+    HPALETTE palette = CreatePalette(lp);
+    if (!palette) return 0;
+    // The old palette is selected nowhere: every device context here gives it back on release.
+    if (m_palette) DeleteObject(static_cast<HPALETTE>(m_palette));
+    m_palette = palette;
+    m_paletteBackground = background;
+    HWND hwnd = ToHwnd(window);
+    HDC dc = GetDC(hwnd);
+    const int saved = SaveDC(dc);
+    SelectPalette(dc, palette, background);
+    const UINT changed = ::RealizePalette(dc);
+    if (m_bits == 8 && m_dc) {
+        // The picture's indexes mean the system palette's colours now.
+        PALETTEENTRY system[256]{};
+        if (GetSystemPaletteEntries(dc, 0, 256, system) == 256) {
+            RGBQUAD table[256];
+            for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{system[i].peBlue, system[i].peGreen, system[i].peRed, 0};
+            SetDIBColorTable(static_cast<HDC>(m_dc), 0, 256, table);
+        }
+    }
+    RestoreDC(dc, saved);
+    ReleaseDC(hwnd, dc);
+    return changed == GDI_ERROR ? 0 : changed;
 }
 
 // ---------------------------------------------------------------- the message loop

@@ -49,15 +49,28 @@ void Invalidate(Handle window);
 void Validate(Handle window);  // the whole window counts as painted
 void PostClose(Handle window);
 
-// The screen window's picture: a DIB section of the screen's format that GDI copies to the window.
+// A device-independent bitmap for GDI to draw: the picture's header, colour table and rows, and
+// where it goes, clipped to `clip` (window coordinates).
+struct DibDraw {
+    bool stretch = false;  // StretchDIBits; else SetDIBitsToDevice
+    int x = 0, y = 0, width = 0, height = 0;
+    int xSrc = 0, ySrc = 0, srcWidth = 0, srcHeight = 0;
+    unsigned startScan = 0, scanLines = 0;
+    const void* bits = nullptr;
+    const void* info = nullptr;
+    Box clip;
+};
+
+// The screen window's picture: a DIB section of the screen's format. What the program paints
+// with GDI goes to the window and to the picture alike, so a repaint copies the same back.
 class ScreenBitmap {
 public:
     ScreenBitmap(int width, int height, const ScreenMode& mode);
     ~ScreenBitmap();
     ScreenBitmap(const ScreenBitmap&) = delete;
     ScreenBitmap& operator=(const ScreenBitmap&) = delete;
-    bool Ok() const { return m_bits != nullptr; }
-    std::uint8_t* Bits() const { return m_bits; }
+    bool Ok() const { return m_pixels != nullptr; }
+    std::uint8_t* Bits() const { return m_pixels; }
     int Pitch() const { return m_pitch; }
     // The colours of an 8-bit bitmap's indexes: 256 entries of blue, green, red, 0.
     void SetColours(const std::uint8_t* bgrx);
@@ -65,12 +78,23 @@ public:
     void Show(Handle window, Box area);
     // The same inside a paint request of the window (validates it).
     void Paint(Handle window);
+    // GDI paints the bitmap on the window (through the realised palette) and on the picture;
+    // returns the scan lines drawn on the window.
+    int PaintDib(Handle window, const DibDraw& draw);
+    // An area filled with the stock brush, on the window and on the picture.
+    void FillWithBrush(Handle window, Box area, Brush brush);
+    // Selects and realises a palette of these colours (red, green, blue each) in the window;
+    // on an 8-bit screen the picture's colours become the system palette's. Entries changed.
+    unsigned RealizePalette(Handle window, const std::uint8_t* rgb, int count, bool background);
 
 private:
     void* m_dc = nullptr;
     void* m_bitmap = nullptr;
     void* m_old = nullptr;
-    std::uint8_t* m_bits = nullptr;
+    void* m_palette = nullptr;  // the palette realised last, selected into the window for drawing
+    bool m_paletteBackground = false;
+    int m_bits = 0;
+    std::uint8_t* m_pixels = nullptr;
     int m_width = 0, m_height = 0, m_pitch = 0;
 };
 

@@ -57,6 +57,13 @@ Win32Backend::Win32Backend()
     m_windows.onDestroyed = [this](HWND h) { OnDestroyed(h); };
     m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
         if (bg == Background::None || m_screen.Empty()) return;
+        const auto real = m_real.find(m_screenWindow);
+        if (!m_stage.Active() && m_bitmap && real != m_real.end()) {
+            // The class brush, with GDI.
+            m_bitmap->FillWithBrush(real->second, ToBox(r), ToBrush(bg));
+            return;
+        }
+        // On a stage, in its pixels, which the stage shows magnified.
         PixelBuffer& screen = Screen();
         screen.Fill(r.left, r.top, r.right, r.bottom,
                     screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
@@ -115,7 +122,7 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
         if (staged.right <= staged.left || staged.bottom <= staged.top) return;
         area = &staged;
     }
-    if (m_mode.bits == 8) {
+    if (m_mode.bits == 8 && !m_systemPalette) {
         // The picture's indexes mean the colours of the palette the saver realised.
         std::uint8_t table[256 * 4];
         for (int i = 0; i < 256; ++i) {
@@ -165,6 +172,30 @@ bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, 
 bool Win32Backend::CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) {
     result = CreateSystemDirectDraw(m_display, out);
     return true;
+}
+
+std::optional<int> Win32Backend::PaintScreenDib(const ScreenDibCall& c) {
+    const auto real = m_real.find(m_screenWindow);
+    // A preview draws in software, and so does a stage: its pixels are shown magnified.
+    if (!m_bitmap || real == m_real.end() || m_stage.Active()) return std::nullopt;
+    // The saver's window covers the screen from (0, 0): its coordinates are the screen's.
+    win32::DibDraw d;
+    d.stretch = c.stretch;
+    d.x = c.x, d.y = c.y, d.width = c.width, d.height = c.height;
+    d.xSrc = c.xSrc, d.ySrc = c.ySrc, d.srcWidth = c.srcWidth, d.srcHeight = c.srcHeight;
+    d.startScan = c.startScan, d.scanLines = c.scanLines, d.bits = c.bits, d.info = c.info;
+    d.clip = ToBox(c.clip);
+    return m_bitmap->PaintDib(real->second, d);
+}
+
+std::optional<UINT> Win32Backend::RealizeScreenPalette(const std::vector<PaletteEntry>& entries, bool background) {
+    const auto real = m_real.find(m_screenWindow);
+    if (!m_bitmap || real == m_real.end() || entries.empty() || m_stage.Active()) return std::nullopt;
+    if (m_mode.bits != 8) return 0u;  // a true-colour screen has no palette to change
+    std::vector<std::uint8_t> rgb;
+    for (const PaletteEntry& e : entries) rgb.insert(rgb.end(), {e.red, e.green, e.blue});
+    m_systemPalette = true;
+    return m_bitmap->RealizePalette(real->second, rgb.data(), static_cast<int>(entries.size()), background);
 }
 
 // ---------------------------------------------------------------- windows

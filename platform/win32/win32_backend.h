@@ -43,6 +43,8 @@ public:
     bool DisplayAvailable() override;
     std::uint64_t ScreenGeneration() override { return m_generation; }
     bool CreateSystemDisplay(IDirectDraw** out, std::int32_t& result) override;
+    std::optional<int> PaintScreenDib(const ScreenDibCall& call) override;
+    std::optional<UINT> RealizeScreenPalette(const std::vector<PaletteEntry>& entries, bool background) override;
     WindowManager& Windows() override { return m_windows; }
     int RunMessageLoop() override;
     void SetCursorHidden(bool hidden) override;
@@ -89,6 +91,7 @@ private:
     SystemDisplayHost m_display;
     std::uint32_t m_dialogOwner = 0;  // message boxes and dialogs running their own loops
     bool m_cursorHidden = false;
+    bool m_systemPalette = false;  // the screen's colours are a palette the system realised
     bool m_installed = false;
 };
 
