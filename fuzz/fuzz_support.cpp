@@ -96,6 +96,7 @@ Stage::~Stage() {
 void Stage::Enter() {
     SetPlatform(&backend);
     backend.ClearRecords();
+    backend.Told() = ToldMessages{};  // each input is a run of its own: its files not yet told
     ResetProcessState();
 }
 
