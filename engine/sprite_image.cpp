@@ -120,6 +120,22 @@ std::uint8_t* CSpriteImage::GetPixelAddress(int x, int y) const {
            static_cast<std::ptrdiff_t>(x) * (m_nBitCount / 8);
 }
 
+bool CSpriteImage::ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const {
+    const RECT surface{0, 0, static_cast<std::int32_t>(target.m_ddsd.dwWidth),
+                       static_cast<std::int32_t>(target.m_ddsd.dwHeight)};
+    const RECT picture = RectAt(pos.x, pos.y, m_pInfo->biWidth, m_pInfo->biHeight);
+    return IntersectRect(&r, &area, &surface) && IntersectRect(&r, &r, &picture);
+}
+
+KeyRunsWindow CSpriteImage::RunsWindow(const KeyRuns* runs, const RECT& r, const POINT& pos) const {
+    KeyRunsWindow window;
+    if (!runs) return window;
+    window.runs = runs;
+    window.row = m_pInfo->biHeight - 1 - (r.top - pos.y);  // the runs count rows bottom-up
+    window.col = r.left - pos.x;
+    return window;
+}
+
 void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
     if (m_bRunsOnly) {
         DrawFromRuns(target, area, pos, useKey, copyWhereEqual);
@@ -128,36 +144,20 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
     if (!target || !area || !pos || !m_pInfo || !m_pBits) return;
     // Rows still in 8-bit indexes are drawn only at depth 8; a frame whose conversion failed is not drawn.
     if ((m_nBitCount != 8 && !m_bConverted) || !RowsFit()) return;
-    const RECT surface{0, 0, static_cast<std::int32_t>(target->m_ddsd.dwWidth),
-                       static_cast<std::int32_t>(target->m_ddsd.dwHeight)};
-    const RECT picture = RectAt(pos->x, pos->y, m_pInfo->biWidth, m_pInfo->biHeight);
     RECT r;
-    if (!IntersectRect(&r, area, &surface)) return;
-    if (!IntersectRect(&r, &r, &picture)) return;
+    if (!ClipDraw(*target, *area, *pos, r)) return;
     const std::uint8_t* src = GetPixelAddress(r.left - pos->x, r.top - pos->y);
     const std::uint8_t* key = useKey ? GetPixelAddress(0, 0) : nullptr;
-    KeyRunsWindow window;
-    if (key) {
-        window.runs = RunsFor(key);
-        window.row = m_pInfo->biHeight - 1 - (r.top - pos->y);
-        window.col = r.left - pos->x;
-    }
+    const KeyRunsWindow window = RunsWindow(key ? RunsFor(key) : nullptr, r, *pos);
     target->CopyBits(src, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, key, m_nBitCount,
                      copyWhereEqual, window.runs ? &window : nullptr);
 }
 
 void CSpriteImage::DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
     if (!target || !area || !pos || !m_pInfo || !m_runs || !useKey) return;
-    const RECT surface{0, 0, static_cast<std::int32_t>(target->m_ddsd.dwWidth),
-                       static_cast<std::int32_t>(target->m_ddsd.dwHeight)};
-    const RECT picture = RectAt(pos->x, pos->y, m_pInfo->biWidth, m_pInfo->biHeight);
     RECT r;
-    if (!IntersectRect(&r, area, &surface)) return;
-    if (!IntersectRect(&r, &r, &picture)) return;
-    KeyRunsWindow window;
-    window.runs = m_runs.get();
-    window.row = m_pInfo->biHeight - 1 - (r.top - pos->y);
-    window.col = r.left - pos->x;
+    if (!ClipDraw(*target, *area, *pos, r)) return;
+    const KeyRunsWindow window = RunsWindow(m_runs.get(), r, *pos);
     target->CopyBits(nullptr, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, m_key, m_nBitCount,
                      copyWhereEqual, &window);
 }

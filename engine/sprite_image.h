@@ -19,6 +19,7 @@ class CBitmap;
 class CFile;
 class CSurface;
 struct KeyRuns;
+struct KeyRunsWindow;
 struct RGBLAYOUT;
 
 class CSpriteImage {
@@ -73,6 +74,10 @@ protected:
 private:
     BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
     void DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);
+    // The part of the picture placed at `pos` that lies in `area` and on the target; false if none.
+    bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
+    // Where the draw of `r` starts in the key runs (none when `runs` is null).
+    KeyRunsWindow RunsWindow(const KeyRuns* runs, const RECT& r, const POINT& pos) const;
     // The key runs of the rows at m_nBitCount for this key, found once.
     const KeyRuns* RunsFor(const std::uint8_t* key);
     std::unique_ptr<KeyRuns> m_runs;

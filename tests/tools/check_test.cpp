@@ -71,6 +71,16 @@ struct BrokenCase {
 
 void Scene(const CheckFolder& f, const std::string& clipText) { f.Write("author.cfg", kHeader + clipText); }
 
+// A 6 x 6 frame in a colour a 16-bit display cannot tell from its magenta key, the key at the
+// top-left, and one pixel of the key's own colour under another index.
+void NearKeyPack(const CheckFolder& f) {
+    PackFrame frame = SolidPackFrame(6, 6, {{255, 0, 255, 0}, {250, 2, 250, 0}, {255, 0, 255, 0}}, 1);
+    frame.pixels[0] = 0;
+    frame.pixels[7] = 2;
+    ASSERT_TRUE(WriteFramePack(f / "near.dat", {frame}));
+    Scene(f, "near.dat\nloop = 1\n1 0 0 0 4\n");
+}
+
 const BrokenCase kBroken[] = {
     {"header with a trailing blank", [](const CheckFolder& f) { f.Write("author.cfg", "ReelComposer Motion Config File \nx\n"); },
      "author.cfg", 1, Severity::Error, "has blanks or other bytes around it"},
@@ -112,22 +122,10 @@ const BrokenCase kBroken[] = {
      },
      "author.cfg", 4, Severity::Warning, "frame 1 of \"big.dat\" is 700 x 10, larger than the 640 x 480 screen"},
     {"colours a 16-bit display takes for the key",
-     [](const CheckFolder& f) {
-         PackFrame frame = SolidPackFrame(6, 6, {{255, 0, 255, 0}, {250, 2, 250, 0}, {255, 0, 255, 0}}, 1);
-         frame.pixels[0] = 0;
-         frame.pixels[7] = 2;
-         ASSERT_TRUE(WriteFramePack(f / "near.dat", {frame}));
-         Scene(f, "near.dat\nloop = 1\n1 0 0 0 4\n");
-     },
+     NearKeyPack,
      "near.dat", 0, Severity::Warning, "frame 1: 34 pixels have colours a 16-bit display cannot tell from the key"},
     {"the key colour under another index",
-     [](const CheckFolder& f) {
-         PackFrame frame = SolidPackFrame(6, 6, {{255, 0, 255, 0}, {250, 2, 250, 0}, {255, 0, 255, 0}}, 1);
-         frame.pixels[0] = 0;
-         frame.pixels[7] = 2;
-         ASSERT_TRUE(WriteFramePack(f / "near.dat", {frame}));
-         Scene(f, "near.dat\nloop = 1\n1 0 0 0 4\n");
-     },
+     NearKeyPack,
      "near.dat", 0, Severity::Warning, "frame 1: 1 pixels have the key colour"},
     {"pack line taken for the preamble", [](const CheckFolder& f) { f.Write("author.cfg", "ReelComposer Motion Config File\ntwo.dat\nloop = 1\n1 0 0 0 4\n"); },
      "author.cfg", 2, Severity::Warning, "looks like a pack line"},
