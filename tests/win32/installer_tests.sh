@@ -12,16 +12,7 @@ setup=$(ls -t "$build"/LUMIDREA-*-setup.exe 2>/dev/null | head -n1)
 version=${setup##*/LUMIDREA-}; version=${version%-setup.exe}
 source "$here/wine_session.sh"
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current] $*"
-  failures=$((failures + 1))
-  if [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
-    mkdir -p "$LUMIDREA_SCREENSHOTS"
-    import -window root "$LUMIDREA_SCREENSHOTS/installer-${current// /_}.png" 2>/dev/null || true
-  fi
-}
+screenshot_prefix=installer-
 
 settings_key=$'HKLM\\SOFTWARE\\KOBALTINE\\QIRVA'
 vendor_key=$'HKLM\\SOFTWARE\\KOBALTINE'

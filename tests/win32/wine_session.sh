@@ -5,6 +5,19 @@
 #   wine_session_screen depth [WIDTHxHEIGHT]; ...; wine_session_end
 # Sets WINEPREFIX, DISPLAY and WINE_SESSION (the temporary folder).
 
+# The tests' failures: each `fail` counts one against the test named in $current and keeps a
+# screenshot in $LUMIDREA_SCREENSHOTS (named after the test, behind $screenshot_prefix) when set.
+failures=0
+current=""
+fail() {
+  echo "FAIL [$current] $*"
+  failures=$((failures + 1))
+  if [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
+    mkdir -p "$LUMIDREA_SCREENSHOTS"
+    import -window root "$LUMIDREA_SCREENSHOTS/${screenshot_prefix:-}${current// /_}.png" 2>/dev/null || true
+  fi
+}
+
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 [[ -x $WINESERVER ]] || WINESERVER=/usr/lib/wine/wineserver

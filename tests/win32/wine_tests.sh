@@ -10,17 +10,6 @@ build=$(realpath "${1:?usage: wine_tests.sh BUILD_FOLDER}")
 scr=$build/LUMIDREA.scr
 source "$here/wine_session.sh"
 
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current] $*"
-  failures=$((failures + 1))
-  if [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
-    mkdir -p "$LUMIDREA_SCREENSHOTS"
-    import -window root "$LUMIDREA_SCREENSHOTS/${current// /_}.png" 2>/dev/null || true
-  fi
-}
-
 key=$'HKCU\\SOFTWARE\\KOBALTINE\\QIRVA'
 machine_key=$'HKLM\\SOFTWARE\\KOBALTINE\\QIRVA'
 reg_clear() { wine_run reg delete "$key" /f >/dev/null 2>&1; wine_run reg delete "$machine_key" /f >/dev/null 2>&1; true; }
