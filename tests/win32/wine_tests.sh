@@ -311,6 +311,86 @@ test_missing_data() {
   stop_program
 }
 
+# ---------------------------------------------------------------- damaged data
+
+# The message boxes that lumidrea-render's run on the same damaged folder logs, one line each:
+# caption <TAB> text (line breaks as \n), the folder's name turned into the Windows one; and,
+# in the file named $3, the code the run ended itself with ("" when it played to the end).
+expected_messages() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import json, sys
+log, prefix, code_file = sys.argv[1], sys.argv[2].split("|"), sys.argv[3]
+code = ""
+for line in open(log, encoding="utf-8"):
+    event = json.loads(line)
+    if event["event"] == "message":
+        text = event["text"].replace(prefix[0], prefix[1]).replace("\n", "\\n")
+        print(event["caption"] + "\t" + text)
+    elif event["event"] == "exit":
+        code = str(event["code"])
+open(code_file, "w").write(code)
+PY
+}
+
+# Each damage of damage_data.py in an installation's dat\: lumidrea-render tells the problem
+# (the row's first line, naming the file) and the Windows program must tell the same, each
+# message once, in a box above its full-screen window read back by message_box_watch.exe; a run
+# that ended itself on Linux ends itself with the same code, any other keeps running and ends
+# with 0 on a key.
+test_damaged_data() {
+  # damage           mode  the first message's first line
+  local cases=(
+    "cut-pack          1   ファイルの読み込みに失敗しました"
+    "malformed-record  3   ファイルの読み込みに失敗しました"
+    "missing-scene     3   ファイルがありません"
+    "cut-clip          3   ファイルの読み込みに失敗しました"
+    "not-a-picture     0   Not_a_JPEG_file:_starts_with_0x74_0x68"
+    "broken-jpeg       0   Premature_end_of_JPEG_file"
+    "too-large         1   ファイルが大きすぎます（1_MiB_まで）"
+  )
+  local install=$WINE_SESSION/damaged row damage mode first file expected got code want_code
+  local work=$WINE_SESSION/damage
+  mkdir -p "$work"
+  for row in "${cases[@]}"; do
+    read -r damage mode first <<<"$row"
+    first=${first//_/ }
+    current="damaged data: $damage"
+    rm -rf "$install" && mkdir -p "$install" && cp -r "$build/dat" "$install/dat"
+    file=$(python3 "$here/damage_data.py" "$install/dat/" "$damage") || { fail "cannot damage the data"; continue; }
+    "$render" --mode "$mode" --data "$install/dat/" --ms 4000 --log "$work/linux.jsonl" >/dev/null 2>&1
+    expected=$(expected_messages "$work/linux.jsonl" "$install/dat/|$(winepath_of "$install")\\dat\\" "$work/code")
+    want_code=$(cat "$work/code")
+    if [[ ${expected%%$'\n'*} != *$'\t'"$first\\n$(winepath_of "$install")\\dat\\$file" ]]; then
+      fail "lumidrea-render told \"${expected%%$'\n'*}\", expected \"$first\" about $file"
+      continue
+    fi
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
+    xdotool mousemove 320 240
+    (cd "$build" && wine_run message_box_watch.exe 8000 40000 >"$work/boxes" 2>/dev/null) &
+    local watcher=$!
+    start_program /s
+    wait "$watcher"
+    got=$(cut -f1,2 "$work/boxes")
+    [[ $got == "$expected" ]] || fail "the boxes were"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
+    if grep -qv $'\tabove-saver$' "$work/boxes"; then
+      fail "a box was not above the saver: $(grep -v $'\tabove-saver$' "$work/boxes" | cut -f3 | head -n1)"
+    fi
+    if [[ -n $want_code ]]; then
+      code=$(exit_within 10)
+      [[ $code == "$want_code" ]] || fail "exit $code, expected $want_code as on Linux"
+    else
+      code=$(exit_within 0)
+      [[ $code == running ]] || fail "the saver ended after the messages (exit $code)"
+      press_key_over_saver
+      code=$(exit_within 5)
+      [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+    fi
+    stop_program
+  done
+}
+
 # ---------------------------------------------------------------- a Japanese folder name
 
 # An installation below a folder with a Japanese name (a user's profile, say): the pictures open,
@@ -430,8 +510,8 @@ trap wine_session_end EXIT
 started=0
 for screen in 24:640x480 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   depth=${screen%%:*} size=${screen#*:}
-  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_japanese_folder
-    test_frames)
+  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_damaged_data
+    test_japanese_folder test_frames)
   ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
   [[ $size != 640x480 ]] && tests=(test_large_screen)
