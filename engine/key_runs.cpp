@@ -3,6 +3,7 @@
 #include "platform/core/cpu_features.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -33,6 +34,7 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     runs.reserve(static_cast<std::size_t>(h) * 4);
     solid.reset();
     compareRows.reset();
+    packedBytes = 0;
 }
 
 namespace {
@@ -90,7 +92,8 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
         for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
     }
     const std::size_t streamBytes = total * static_cast<std::size_t>(bpp);
-    solid.reset(new std::uint8_t[streamBytes == 0 ? 1 : streamBytes]);
+    solid.reset(static_cast<std::uint8_t*>(std::malloc(streamBytes == 0 ? 1 : streamBytes)));
+    if (!solid) throw std::bad_alloc();
     for (int r = 0; r < height; ++r) {
         const Row& index = rows[static_cast<std::size_t>(r)];
         const std::uint16_t* len = runs.data() + index.first;
@@ -107,6 +110,41 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
             at += bytes;
         }
     }
+}
+
+void KeyRuns::StartPacking() {
+    // Room for every pixel; EndPacking hands back the rest. Pages never written are never
+    // touched, and giving back a block's tail does not move it.
+    const std::size_t most = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp);
+    solid.reset(static_cast<std::uint8_t*>(std::malloc(most == 0 ? 1 : most)));
+    if (!solid) throw std::bad_alloc();
+    packedBytes = 0;
+}
+
+void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels) {
+    AddRow(row, flags);
+    Row& index = rows[static_cast<std::size_t>(row)];
+    index.solid = packedBytes;
+    const std::uint16_t* len = runs.data() + index.first;
+    std::uint8_t* out = solid.get() + packedBytes;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < index.count; ++i) {
+        const std::size_t bytes = static_cast<std::size_t>(len[i]) * static_cast<std::size_t>(bpp);
+        if (i & 1) {
+            std::memcpy(out, pixels + at, bytes);
+            out += bytes;
+        }
+        at += bytes;
+    }
+    packedBytes = static_cast<std::size_t>(out - solid.get());
+}
+
+void KeyRuns::EndPacking() {
+    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(solid.get(), packedBytes == 0 ? 1 : packedBytes))) {
+        solid.release();
+        solid.reset(shrunk);
+    }
+    packedBytes = 0;
 }
 
 void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,10 +33,14 @@ struct KeyRuns {
     // last in memory). A key-transparent draw copies from this one stream, read forwards,
     // instead of skipping through the picture's rows: faster on large pictures, and the same
     // pixels.
-    std::unique_ptr<std::uint8_t[]> solid;
+    struct FreeBytes {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, FreeBytes> solid;
     // The rows without runs, whole, one after another, once KeepCompareRows has run: the runs then
     // hold all a keyed draw reads, and the picture's own rows can go.
     std::unique_ptr<std::uint8_t[]> compareRows;
+    std::size_t packedBytes = 0;  // while packing: bytes of `solid` written
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
@@ -46,6 +51,12 @@ struct KeyRuns {
     // Once every row is added: copies the pixels of the runs that are not key-coloured out of
     // the rows (memory order, rowBytes apart). Throws std::bad_alloc.
     void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
+    // Packing while the rows are made, each while it is still in the cache: StartPacking, then
+    // AddPackedRow for every row from the top one (the last in memory) down, then EndPacking,
+    // which gives the stream back what it did not use. Throw std::bad_alloc.
+    void StartPacking();
+    void AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels);
+    void EndPacking();
     // Copies the rows without runs out of the picture's rows. Throws std::bad_alloc.
     void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);
     // Bytes held (streams, lengths and row records).

@@ -274,29 +274,32 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
         FreeImageBlock(block);
         return FALSE;
     }
+    if (runs) {
+        try {
+            runs->StartPacking();
+        } catch (const std::bad_alloc&) {
+            runs.reset();  // drawn by the compare alone
+        }
+    }
 
+    // Top row first (the last in memory), as the packed stream holds them: each row's solid runs
+    // are packed while the row just made is still in the cache.
     const IndexRowFn convertRow = IndexRowFor(depth / 8);
     const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
-    for (std::int32_t i = 0; i < h; ++i) {
+    for (std::int32_t i = h - 1; i >= 0; --i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
         std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
         if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
         convertRow(table, in, out, w, flags.data());
         if (runs) {
             try {
-                runs->AddRow(i, flags.data());
+                runs->AddPackedRow(i, flags.data(), out);
             } catch (const std::bad_alloc&) {
-                runs.reset();  // drawn by the compare alone
+                runs.reset();
             }
         }
     }
-    if (runs) {
-        try {
-            runs->PackSolid(block, rowBytes);
-        } catch (const std::bad_alloc&) {
-            runs.reset();
-        }
-    }
+    if (runs) runs->EndPacking();
 
     Clear();
     AdoptBlock(block, bytes);

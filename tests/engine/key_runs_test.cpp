@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -79,6 +80,51 @@ TEST(KeyRunCopies, PlainAndWideCopiesDrawThePixelsOfThePlainRule) {
                     CopyRectByRuns(r, wide);
                     EXPECT_EQ(dst, expected);
                 }
+    }
+}
+
+
+// Packing each row as it is made (top row first) gives the same runs, row records and stream as
+// packing the finished rows, at every pixel size.
+TEST(KeyRunPacking, RowByRowGivesTheStreamOfPackingTheFinishedRows) {
+    const int width = 613, height = 40;
+    std::mt19937 rng(91);
+    for (int bpp = 1; bpp <= 4; ++bpp) {
+        SCOPED_TRACE(::testing::Message() << "bpp " << bpp);
+        std::uint8_t key[4];
+        for (auto& k : key) k = static_cast<std::uint8_t>(rng() & 0xFE);
+        const int rowBytes = (width * bpp + 3) & ~3;
+        const auto bits = RunRows(width, height, bpp, rowBytes, key, rng);
+        KeyRuns whole;
+        ASSERT_TRUE(BuildKeyRuns(whole, bits.data(), width, height, rowBytes, bpp, key));
+
+        KeyRuns byRow;
+        byRow.Reset(width, height, bpp, key);
+        byRow.StartPacking();
+        std::vector<std::uint64_t> flags(FlagWords(width));
+        for (int r = height - 1; r >= 0; --r) {
+            const std::uint8_t* row = bits.data() + static_cast<std::size_t>(r) * rowBytes;
+            std::fill(flags.begin(), flags.end(), 0);
+            for (int x = 0; x < width; ++x)
+                if (std::equal(row + x * bpp, row + (x + 1) * bpp, key))
+                    flags[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+            byRow.AddPackedRow(r, flags.data(), row);
+        }
+        byRow.EndPacking();
+
+        std::size_t streamBytes = 0;
+        for (int r = 0; r < height; ++r) {
+            SCOPED_TRACE(::testing::Message() << "row " << r);
+            const KeyRuns::Row& a = whole.rows[static_cast<std::size_t>(r)];
+            const KeyRuns::Row& b = byRow.rows[static_cast<std::size_t>(r)];
+            ASSERT_EQ(a.count, b.count);
+            EXPECT_EQ(a.solid, b.solid);
+            EXPECT_TRUE(std::equal(whole.runs.begin() + a.first, whole.runs.begin() + a.first + a.count,
+                                   byRow.runs.begin() + b.first));
+            for (std::uint32_t i = 1; i < a.count; i += 2) streamBytes += static_cast<std::size_t>(whole.runs[a.first + i]) * bpp;
+        }
+        ASSERT_GT(streamBytes, 0u);
+        EXPECT_TRUE(std::equal(whole.solid.get(), whole.solid.get() + streamBytes, byRow.solid.get()));
     }
 }
 
