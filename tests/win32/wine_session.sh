@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A wine session for the Windows tests, sourced by them: one fresh prefix in a temporary folder,
 # a virtual X server, and wineserver kept alive until wine_session_end.
-#   source tests/win32/wine_session.sh; wine_session_start [depth [WIDTHxHEIGHT]]; wine_run prog args...;
-#   wine_session_screen depth [WIDTHxHEIGHT]; ...; wine_session_end
+#   source tests/win32/wine_session.sh; wine_session_start [depth [WIDTHxHEIGHT [monitors]]];
+#   wine_run prog args...; wine_session_screen depth [WIDTHxHEIGHT [monitors]]; ...; wine_session_end
+# With 2 monitors the screen is two of that size side by side, the first the primary.
 # Sets WINEPREFIX, DISPLAY and WINE_SESSION (the temporary folder).
 
 # The tests' failures: each `fail` counts one against the test named in $current and keeps a
@@ -23,7 +24,7 @@ WINESERVER=/usr/lib/wine/wineserver64
 [[ -x $WINESERVER ]] || WINESERVER=/usr/lib/wine/wineserver
 
 wine_session_start() {
-  local depth=${1:-24} size=${2:-640x480}
+  local depth=${1:-24} size=${2:-640x480} monitors=${3:-1}
   WINE_SESSION=$(mktemp -d /tmp/lumidrea-wine.XXXXXX)
   export WINEPREFIX=$WINE_SESSION/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wine_session_screen "$depth" "$size" || return 1
@@ -38,30 +39,59 @@ wine_session_start() {
     iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg.utf16"
   mv "$reg.utf16" "$reg"
   "$WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+  ((monitors == 1)) || wine_session_screen "$depth" "$size" "$monitors"
 }
 
-# A fresh virtual screen of this depth (and size, 640x480 unless given) for the same prefix: the
-# server and wine's desktop process start again on it.
+# A fresh virtual screen of this depth (and size, 640x480 unless given; with 2 monitors, two of
+# that size side by side) for the same prefix: the server and wine's desktop process start again
+# on it. Two monitors are two screens of a nested X server joined by Xinerama (the virtual server
+# cannot place its screens side by side), which wine reads when it does not ask RandR.
 wine_session_screen() {
-  local depth=$1 size=${2:-640x480}
+  local depth=$1 size=${2:-640x480} monitors=${3:-1}
   if [[ -n ${WINE_XVFB_PID:-} ]]; then
     "$WINESERVER" -k 2>/dev/null
+    [[ -n ${WINE_XEPHYR_PID:-} ]] && kill "$WINE_XEPHYR_PID" 2>/dev/null && wait "$WINE_XEPHYR_PID" 2>/dev/null
     kill "$WINE_XVFB_PID" 2>/dev/null && wait "$WINE_XVFB_PID" 2>/dev/null
   fi
-  # Xvfb writes its display number to the descriptor it is given once it accepts connections.
-  rm -f "$WINE_SESSION/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" >"$WINE_SESSION/xvfb.log" 2>&1 &
+  WINE_XEPHYR_PID=""
+  local width=${size%x*} height=${size#*x}
+  # Each server writes its display number to the descriptor it is given once it accepts connections.
+  rm -f "$WINE_SESSION/display" "$WINE_SESSION/nested"
+  Xvfb -displayfd 3 -screen 0 "$((width * monitors))x${height}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" \
+    >"$WINE_SESSION/xvfb.log" 2>&1 &
   WINE_XVFB_PID=$!
+  wine_session_display "$WINE_SESSION/display" || { echo "Xvfb did not start" >&2; return 1; }
+  if ((monitors == 2)); then
+    # A white root, so that what covers the second monitor shows.
+    Xephyr -displayfd 3 -screen "${size}x$depth" -origin "$width,0" -screen "${size}x$depth" +xinerama -wr \
+      -no-host-grab -nolisten tcp 3>"$WINE_SESSION/nested" >"$WINE_SESSION/xephyr.log" 2>&1 &
+    WINE_XEPHYR_PID=$!
+    wine_session_display "$WINE_SESSION/nested" || { echo "Xephyr did not start" >&2; return 1; }
+  fi
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p
+  # Wine takes the monitors from RandR (one output here) unless told not to; it reads this when
+  # its desktop process starts, so the server starts again once it changed.
+  local randr=Y
+  ((monitors == 2)) && randr=N
+  if [[ -f $WINEPREFIX/system.reg && ${WINE_SESSION_RANDR:-Y} != "$randr" ]]; then
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d "$randr" /f >/dev/null 2>&1
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -p
+    WINE_SESSION_RANDR=$randr
+  fi
+}
+
+# Waits until the server writing to this file has written its display number; sets DISPLAY.
+wine_session_display() {
   local number="" i
   for ((i = 0; i < 200; i++)); do
-    number=$(tr -dc 0-9 2>/dev/null <"$WINE_SESSION/display")
+    number=$(tr -dc 0-9 2>/dev/null <"$1")
     [[ -n $number ]] && break
     sleep 0.1
   done
-  [[ -n $number ]] || { echo "Xvfb did not start" >&2; return 1; }
+  [[ -n $number ]] || return 1
   export DISPLAY=:$number
-  mkdir -p "$WINEPREFIX"
-  "$WINESERVER" -p
 }
 
 # The Windows name of a file of this machine.
@@ -71,7 +101,8 @@ wine_run() { "$WINE" "$@"; }
 
 wine_session_end() {
   [[ -n ${WINEPREFIX:-} ]] && "$WINESERVER" -k 2>/dev/null || true
+  [[ -n ${WINE_XEPHYR_PID:-} ]] && kill "$WINE_XEPHYR_PID" 2>/dev/null && wait "$WINE_XEPHYR_PID" 2>/dev/null || true
   [[ -n ${WINE_XVFB_PID:-} ]] && kill "$WINE_XVFB_PID" 2>/dev/null && wait "$WINE_XVFB_PID" 2>/dev/null || true
   [[ -n ${WINE_SESSION:-} && -d $WINE_SESSION ]] && rm -rf "$WINE_SESSION"
-  WINE_SESSION="" WINE_XVFB_PID=""
+  WINE_SESSION="" WINE_XVFB_PID="" WINE_XEPHYR_PID="" WINE_SESSION_RANDR=""
 }
