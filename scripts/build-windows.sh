@@ -56,5 +56,6 @@ cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg_prefix/include" -DJPEG_LIBRARY="$jpeg_prefix/lib/libjpeg.a" \
   -DLUMIDREA_TESTS=OFF >/dev/null
 cmake --build "$out/win" -j"$jobs"
-cp "$out/win/LUMIDREA.scr" "$out/win/preview_host.exe" "$out/win/message_box_watch.exe" "$out/"
+cp "$out/win/LUMIDREA.scr" "$out/win/preview_host.exe" "$out/win/message_box_watch.exe" \
+  "$out/win/registry_lock.exe" "$out/"
 echo "Built $out/LUMIDREA.scr (data in $out/dat/)"

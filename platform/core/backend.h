@@ -2,6 +2,7 @@
 // headless (simulated screen and clock), desktop (SDL2/GTK3), or Windows.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,16 @@ public:
     // Modal dialog from a template. `radios` holds a check state per radio button id, in and out.
     // Returns IDOK or IDCANCEL.
     virtual int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) = 0;
+    // The same, with OK judged by `accept` (given the radios as the user left them) before the
+    // dialog goes: false keeps it open. Where the toolkit cannot keep it open, it shows again.
+    using DialogAccept = std::function<bool(const std::map<int, bool>& radios)>;
+    virtual int RunModalDialogUntilAccepted(const DialogTemplate& dlg, std::map<int, bool>& radios,
+                                            const DialogAccept& accept) {
+        while (true) {
+            const int result = RunModalDialog(dlg, radios);
+            if (result != IDOK || accept(radios)) return result;
+        }
+    }
 
     // --- process
     virtual std::int64_t Time() = 0;  // calendar time in seconds

@@ -47,14 +47,13 @@ int CDialog::DoModal() {
     CDataExchange in{false, &m_template, &radios};
     DoDataExchange(&in);
     OnInitDialog();
-    while (true) {
-        const int result = ThePlatform().RunModalDialog(m_template, radios);
-        if (result != IDOK) return result;
-        CDataExchange out{true, &m_template, &radios};
+    // OK is judged while the dialog is open: refused, it stays with the buttons as the user left them.
+    return ThePlatform().RunModalDialogUntilAccepted(m_template, radios, [this](const std::map<int, bool>& now) {
+        std::map<int, bool> left = now;
+        CDataExchange out{true, &m_template, &left};
         DoDataExchange(&out);
-        if (OnOK()) return IDOK;
-        // Shown again with the buttons as the user left them.
-    }
+        return OnOK() != FALSE;
+    });
 }
 
 }  // namespace lumi

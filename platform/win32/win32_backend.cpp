@@ -414,7 +414,8 @@ int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::str
     // Owned by the saver's real window when there is one, so it shows above it.
     HWND program = owner != kNoWindow ? owner : m_screenWindow;
     const auto real = m_real.find(program);
-    const win32::Handle realOwner = real != m_real.end() ? real->second : static_cast<win32::Handle>(owner);
+    win32::Handle realOwner = real != m_real.end() ? real->second : static_cast<win32::Handle>(owner);
+    if (realOwner == 0) realOwner = m_openDialog;  // modal to the dialog, which waits behind it
     const bool hidden = m_cursorHidden;
     if (hidden) win32::ShowPointer(true);
     ++m_modalDepth;
@@ -425,10 +426,25 @@ int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::str
 }
 
 int Win32Backend::RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) {
+    return RunModalDialogUntilAccepted(dlg, radios, nullptr);
+}
+
+int Win32Backend::RunModalDialogUntilAccepted(const DialogTemplate& dlg, std::map<int, bool>& radios,
+                                              const DialogAccept& accept) {
     const bool hidden = m_cursorHidden;
     if (hidden) win32::ShowPointer(true);
     ++m_modalDepth;
-    const int answer = win32::RunDialog(m_dialogOwner, dlg, radios);
+    win32::DialogAccept judge;
+    if (accept) {
+        judge = [this, &accept](win32::Handle dialog, const std::map<int, bool>& now) {
+            const win32::Handle outer = m_openDialog;
+            m_openDialog = dialog;
+            const bool accepted = accept(now);
+            m_openDialog = outer;
+            return accepted;
+        };
+    }
+    const int answer = win32::RunDialog(m_dialogOwner, dlg, radios, judge);
     --m_modalDepth;
     if (hidden) win32::ShowPointer(false);
     return answer;

@@ -52,6 +52,8 @@ public:
     void SetCursorPos(int x, int y) override;
     int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     int RunModalDialog(const DialogTemplate& dlg, std::map<int, bool>& radios) override;
+    int RunModalDialogUntilAccepted(const DialogTemplate& dlg, std::map<int, bool>& radios,
+                                    const DialogAccept& accept) override;
     std::int64_t Time() override;
     [[noreturn]] void ExitProcess(int code) override;
     SettingsStore& Settings() override { return *m_settings; }
@@ -89,7 +91,8 @@ private:
     std::uintptr_t m_lastTimerNumber = 0;
     int m_modalDepth = 0;
     SystemDisplayHost m_display;
-    std::uint32_t m_dialogOwner = 0;  // message boxes and dialogs running their own loops
+    std::uint32_t m_dialogOwner = 0;
+    win32::Handle m_openDialog = 0;  // the dialog judging its OK: a message box then belongs to it
     bool m_cursorHidden = false;
     bool m_systemPalette = false;  // the screen's colours are a palette the system realised
     bool m_installed = false;

@@ -37,6 +37,7 @@ DWORD ControlStyle(const DialogControl& c) {
 struct Run {
     const DialogTemplate* dlg;
     std::map<int, bool>* radios;
+    const DialogAccept* accept;
 };
 
 INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -53,9 +54,13 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
             const int id = LOWORD(w);
             if (id == IDOK) {
                 Run* run = reinterpret_cast<Run*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+                std::map<int, bool> now = *run->radios;
                 for (const DialogControl& c : run->dlg->controls)
                     if (c.kind == DialogControl::Kind::AutoRadioButton)
-                        (*run->radios)[c.id] = IsDlgButtonChecked(hwnd, c.id) == BST_CHECKED;
+                        now[c.id] = IsDlgButtonChecked(hwnd, c.id) == BST_CHECKED;
+                // Refused (a choice that could not be stored): the dialog stays as the user left it.
+                if (*run->accept && !(*run->accept)(reinterpret_cast<std::uintptr_t>(hwnd), now)) return TRUE;
+                *run->radios = now;
                 EndDialog(hwnd, IDOK);
                 return TRUE;
             }
@@ -96,9 +101,10 @@ std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& dlg) {
     return t;
 }
 
-int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios) {
+int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios,
+              const DialogAccept& accept) {
     std::vector<std::uint16_t> bytes = BuildDialogTemplate(dlg);
-    Run run{&dlg, &radios};
+    Run run{&dlg, &radios, &accept};
     HWND ownerWindow = reinterpret_cast<HWND>(owner);
     if (ownerWindow && !IsWindow(ownerWindow)) ownerWindow = nullptr;  // the host went meanwhile
     const INT_PTR result =

@@ -2,6 +2,7 @@
 // source: the same description the other toolkits build theirs from.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -13,8 +14,11 @@ namespace lumi::win32 {
 std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& dlg);
 
 // Runs the dialog, owned by `owner` (0: none, or a window that no longer exists); `radios` holds
-// the check state per radio button id, in and (on OK) out. Returns 1 (OK) or 2 (Cancel, Esc, the
-// close box).
-int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios);
+// the check state per radio button id, in and (on OK) out. OK asks `accept` first, with the open
+// dialog's window and the radios as they are: false keeps the dialog open. Returns 1 (OK) or 2
+// (Cancel, Esc, the close box).
+using DialogAccept = std::function<bool(std::uintptr_t dialog, const std::map<int, bool>& radios)>;
+int RunDialog(std::uintptr_t owner, const DialogTemplate& dlg, std::map<int, bool>& radios,
+              const DialogAccept& accept);
 
 }  // namespace lumi::win32

@@ -5,8 +5,10 @@
 // each box one line goes to stdout, in UTF-8, as the box appeared:
 //   caption <TAB> text (line breaks as \n) <TAB> where
 // where "above-saver" means the box is owned by its program's full-screen top-most window and
-// lies above it; "no-saver" that its program has no such window; anything else says what is
-// wrong. A message box is a dialog window with the static text control 0xFFFF.
+// lies above it; without such a window, "above:NAME" that it belongs to the program's window of
+// that caption (a dialog), which it keeps disabled, and "no-saver" that it belongs to no window;
+// anything else says what is wrong. A message box is a dialog window with the static text
+// control 0xFFFF.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -71,16 +73,6 @@ HWND SaverOf(HWND box) {
     return nullptr;
 }
 
-std::string WhereIs(HWND box) {
-    HWND saver = SaverOf(box);
-    if (!saver) return "no-saver";
-    if (GetWindow(box, GW_OWNER) != saver) return "not-owned-by-the-saver";
-    // Windows come in their stacking order, the top first.
-    for (HWND w = GetWindow(box, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w == saver) return "above-saver";
-    return "below-saver";
-}
-
 std::string Escaped(const std::wstring& text) {
     std::string out;
     for (char c : Utf8(text)) {
@@ -90,6 +82,26 @@ std::string Escaped(const std::wstring& text) {
         else out += c;
     }
     return out;
+}
+
+// Windows come in their stacking order, the top first.
+bool Above(HWND box, HWND other) {
+    for (HWND w = GetWindow(box, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == other) return true;
+    return false;
+}
+
+std::string WhereIs(HWND box) {
+    HWND owner = GetWindow(box, GW_OWNER);
+    if (HWND saver = SaverOf(box)) {
+        if (owner != saver) return "not-owned-by-the-saver";
+        return Above(box, saver) ? "above-saver" : "below-saver";
+    }
+    if (!owner || !IsWindowVisible(owner)) return "no-saver";
+    // Another window of the program (a dialog): the box belongs to it.
+    const std::string name = Escaped(TextOf(owner));
+    if (IsWindowEnabled(owner)) return "owner-not-disabled:" + name;
+    return (Above(box, owner) ? "above:" : "below:") + name;
 }
 
 }  // namespace

@@ -144,6 +144,67 @@ test_dialog() {
   stop_program
 }
 
+# The user's key refuses the write, for real: its access list lets nobody set a value, or its
+# parent lives only for the session and may hold no lasting key (registry_lock.exe). OK then
+# tells why in one box that belongs to the dialog, stores nothing and leaves the dialog open with
+# the choice as the user left it; once the key takes writes again, OK stores that choice.
+test_registry_refusal() {
+  # lock      the reason's text (a start of it, where the rest is the system's words)
+  local cases=(
+    "deny      書き込みが許可されていません"
+    "volatile  書き込みに失敗しました（"
+  )
+  local row lock reason win boxes=$WINE_SESSION/refusal text where want
+  for row in "${cases[@]}"; do
+    read -r lock reason <<<"$row"
+    current="dialog, a registry that refuses the write ($lock)"
+    reg_clear
+    wine_run reg delete 'HKCU\SOFTWARE\KOBALTINE' /f >/dev/null 2>&1
+    if ! out=$(cd "$build" && wine_run registry_lock.exe "$lock" 2>/dev/null); then
+      fail "cannot lock the key: $out"
+      continue
+    fi
+    start_program /c
+    if ! win=$(window_named "ソラノハコ"); then
+      fail "the dialog did not open"
+      stop_program
+      continue
+    fi
+    dialog_click "$win" 50 215  # "指"
+    sleep 0.3
+    (cd "$build" && wine_run message_box_watch.exe 4000 20000 >"$boxes" 2>/dev/null) &
+    local watcher=$!
+    sleep 0.5
+    dialog_click "$win" 58 248  # OK
+    wait "$watcher"
+    want="LUMIDREA"$'\t'"設定を保存できませんでした。\\nHKEY_CURRENT_USER\\SOFTWARE\\KOBALTINE\\QIRVA\\n$reason"
+    text=$(cut -f1,2 "$boxes") where=$(cut -f3 "$boxes")
+    case $lock in
+      deny) [[ $text == "$want" ]] || fail "the box said \"$text\", expected \"$want\"" ;;
+      *) [[ $text == "$want"?*"）" ]] || fail "the box said \"$text\", expected \"$want...）\"" ;;
+    esac
+    [[ $where == "above:ソラノハコ" ]] || fail "the box is not the dialog's: $where"
+    [[ $(exit_within 1) == running ]] || fail "the program ended after the refused write"
+    [[ $(reg_get "$key" SaverNum) == absent ]] || fail "a value was stored"
+    case $lock in
+      deny) (cd "$build" && wine_run registry_lock.exe allow >/dev/null 2>&1) ;;
+      volatile) wine_run reg delete 'HKCU\SOFTWARE\KOBALTINE' /f >/dev/null 2>&1 ;;
+    esac
+    if ! win=$(window_named "ソラノハコ"); then
+      fail "the dialog did not stay open"
+      stop_program
+      continue
+    fi
+    dialog_click "$win" 58 248  # OK again, the choice untouched
+    code=$(exit_within 10)
+    [[ $code == 0 ]] || fail "exit $code, expected 0"
+    got=$(reg_get "$key" SaverNum)
+    [[ $got == 4 ]] || fail "the second OK stored $got, expected 4"
+    stop_program
+  done
+  reg_clear
+}
+
 # ---------------------------------------------------------------- the full-screen run
 
 # Each mode starts, draws, survives a 2-pixel move and ends with 0 on input; every kind of
@@ -563,7 +624,7 @@ started=0
 for screen in 24:640x480 24:640x480:2 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   IFS=: read -r depth size monitors <<<"$screen"
   monitors=${monitors:-1}
-  tests=(test_resources test_dialog test_preview test_run_ends_on_input test_missing_data test_damaged_data
+  tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_missing_data test_damaged_data
     test_japanese_folder test_frames)
   ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
