@@ -4,6 +4,7 @@
     damage_data.py DATA_FOLDER DAMAGE
 
 Prints the name of the file it damaged, relative to the data folder. The damages:
+  missing-pack      the wandering saver's first pack removed (asked for again at each scene change)
   cut-pack          the wandering saver's first pack, cut inside its header
   malformed-record  the rose saver's first pack, its first record claiming more bytes than a file holds
   missing-scene     the rose saver's first motion config file removed
@@ -28,7 +29,10 @@ def first_pack_of(scene):
 def main():
     data, damage = sys.argv[1], sys.argv[2]
     path = lambda name: os.path.join(data, name)
-    if damage == "cut-pack":
+    if damage == "missing-pack":
+        name = first_pack_of(path("01.cfg"))
+        os.remove(path(name))
+    elif damage == "cut-pack":
         name = first_pack_of(path("01.cfg"))
         os.truncate(path(name), 16)
     elif damage == "malformed-record":

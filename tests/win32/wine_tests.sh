@@ -401,6 +401,7 @@ PY
 test_damaged_data() {
   # damage           mode  the first message's first line
   local cases=(
+    "missing-pack      1   ファイルがありません"
     "cut-pack          1   ファイルの読み込みに失敗しました"
     "malformed-record  3   ファイルの読み込みに失敗しました"
     "missing-scene     3   ファイルがありません"
