@@ -154,7 +154,7 @@ test_registry_refusal() {
     "deny      書き込みが許可されていません"
     "volatile  書き込みに失敗しました（"
   )
-  local row lock reason win boxes=$WINE_SESSION/refusal text where want
+  local row lock reason win boxes=$WINE_SESSION/refusal text where want out code got watcher
   for row in "${cases[@]}"; do
     read -r lock reason <<<"$row"
     current="dialog, a registry that refuses the write ($lock)"
@@ -173,7 +173,7 @@ test_registry_refusal() {
     dialog_click "$win" 50 215  # "指"
     sleep 0.3
     (cd "$build" && wine_run message_box_watch.exe 4000 20000 >"$boxes" 2>/dev/null) &
-    local watcher=$!
+    watcher=$!
     sleep 0.5
     dialog_click "$win" 58 248  # OK
     wait "$watcher"
@@ -410,7 +410,7 @@ test_damaged_data() {
     "broken-jpeg       0   Premature_end_of_JPEG_file"
     "too-large         1   ファイルが大きすぎます（1_MiB_まで）"
   )
-  local install=$WINE_SESSION/damaged row damage mode first file expected got code want_code
+  local install=$WINE_SESSION/damaged row damage mode first file expected got code want_code watcher
   local work=$WINE_SESSION/damage
   mkdir -p "$work"
   for row in "${cases[@]}"; do
@@ -431,7 +431,7 @@ test_damaged_data() {
     reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
     xdotool mousemove 320 240
     (cd "$build" && wine_run message_box_watch.exe 8000 40000 >"$work/boxes" 2>/dev/null) &
-    local watcher=$!
+    watcher=$!
     start_program /s
     wait "$watcher"
     got=$(cut -f1,2 "$work/boxes")
