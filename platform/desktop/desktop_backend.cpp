@@ -151,14 +151,16 @@ bool DesktopBackend::DisplayAvailable() {
 
 unsigned long DesktopBackend::ScreenXWindow() const { return m_sdl ? m_sdl->XWindow() : 0; }
 
-bool DesktopBackend::ShowOnWindow(const RECT* area) {
+bool DesktopBackend::ShowOnWindow(const RECT* area, ScreenUpdate kind) {
     if (!m_stage.Active() || !m_sdl->HasPixels()) return m_sdl->Update(area);
-    const RECT changed = m_stage.Present(m_sdl->Pixels(), area);
+    // A frame presented shows only what changed on the stage; a paint shows its whole area.
+    const RECT changed = kind == ScreenUpdate::Present ? m_stage.PresentChanges(m_sdl->Pixels(), area)
+                                                       : m_stage.Present(m_sdl->Pixels(), area);
     return changed.right <= changed.left || changed.bottom <= changed.top || m_sdl->Update(&changed);
 }
 
 void DesktopBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
-    if (m_sdl && !ShowOnWindow(area)) SurfaceReplaced();
+    if (m_sdl && !ShowOnWindow(area, kind)) SurfaceReplaced();
     if (onScreenUpdated) onScreenUpdated(area, kind);
 }
 
@@ -171,7 +173,7 @@ void DesktopBackend::SurfaceReplaced() {
         if (m_sdl->HasPixels()) m_stage.PhysicalChanged(SIZE{m_sdl->Pixels().Width(), m_sdl->Pixels().Height()});
         if (m_screenWindow) m_windows.Invalidate(m_screenWindow, nullptr, TRUE);
     }
-    ShowOnWindow(nullptr);
+    ShowOnWindow(nullptr, ScreenUpdate::Paint);
 }
 
 bool DesktopBackend::OnCreating(HWND h, HWND parent) {

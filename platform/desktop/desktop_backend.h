@@ -90,7 +90,7 @@ private:
     void HandleEvent(const SDL_Event& e);
     void SurfaceReplaced();
     // Shows an area of the screen the program draws on (null: all of it) in the window.
-    bool ShowOnWindow(const RECT* area);
+    bool ShowOnWindow(const RECT* area, ScreenUpdate kind);
     void HandleGoneWindows();
     void EndOnRequest();
     void Wait(std::optional<std::int64_t> due);

@@ -62,7 +62,12 @@ void KeepTail(std::vector<Record>& records, std::size_t limit) {
 
 void HeadlessBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
     // The records keep the program's own view: areas of the screen it draws on.
-    if (m_stage.Active()) m_stage.Present(m_screen, area);
+    if (m_stage.Active()) {
+        if (kind == ScreenUpdate::Present)
+            m_stage.PresentChanges(m_screen, area);
+        else
+            m_stage.Present(m_screen, area);
+    }
     KeepTail(m_updates, m_options.recordLimit);
     m_updates.push_back({m_now, area ? std::optional<RECT>(*area) : std::nullopt, kind});
     ++m_updateCount;
