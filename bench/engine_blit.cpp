@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <time.h>
 #include <unistd.h>
 #include <random>
 #include <string>
@@ -220,6 +221,64 @@ void Memcpy(benchmark::State& state, int bits, int area) {
     state.SetItemsProcessed(state.iterations() * s.cx * s.cy);
 }
 
+// The unkeyed copy and memcpy of the same rows into the same surface, alternating within each
+// round: separate benchmarks each make their own buffers, whose placement in memory (huge pages
+// or not) and the machine's load at the time move large copies by several per cent either way.
+// Each side is timed in this thread's CPU time (the machine is shared), over enough copies to
+// make the clock's own cost small. The manual time is ours; the counters give each side's time
+// per copy and ours over memcpy's.
+void UnkeyedBesideMemcpy(benchmark::State& state, int bits, int area) {
+    const SIZE s = AreaSize(area);
+    const int copies = area == 0 ? 64 : 1;
+    CopyRig rig(bits, s.cx, s.cy, Pattern::Sprite);
+    CSurface* target = rig.device.m_pOffscreen;
+    DDSURFACEDESC d{};
+    d.dwSize = kSurfaceDescSize;
+    target->m_pSurface->Lock(nullptr, &d, 0, nullptr);
+    target->m_pSurface->Unlock(nullptr);  // the pixels stay where they are
+    auto* base = static_cast<std::uint8_t*>(d.lpSurface) + static_cast<std::ptrdiff_t>(rig.y) * d.lPitch + rig.x * (bits / 8);
+    const std::size_t bytes = static_cast<std::size_t>(s.cx) * (bits / 8);
+    auto ours = [&] { target->CopyBits(rig.top, s.cx, s.cy, rig.picture.pitch, rig.x, rig.y, nullptr, bits, FALSE); };
+    auto limit = [&] {
+        std::uint8_t* dst = base;
+        const std::uint8_t* src = rig.top;
+        for (int k = 0; k < s.cy; ++k, dst += d.lPitch, src -= rig.picture.pitch) std::memcpy(dst, src, bytes);
+    };
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    auto timed = [&](auto&& copy) {
+        const double t0 = cpuNow();
+        for (int n = 0; n < copies; ++n) {
+            copy();
+            benchmark::ClobberMemory();
+        }
+        return cpuNow() - t0;
+    };
+    double oursTotal = 0, limitTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o, m;
+        if (oursFirst) {
+            o = timed(ours);
+            m = timed(limit);
+        } else {
+            m = timed(limit);
+            o = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        oursTotal += o;
+        limitTotal += m;
+        state.SetIterationTime(o);
+    }
+    state.counters["memcpy_us"] = benchmark::Counter(limitTotal * 1e6 / static_cast<double>(state.iterations() * copies));
+    state.counters["ours_us"] = benchmark::Counter(oursTotal * 1e6 / static_cast<double>(state.iterations() * copies));
+    state.counters["over_memcpy"] = benchmark::Counter(limitTotal > 0 ? oursTotal / limitTotal : 0);
+    state.SetItemsProcessed(state.iterations() * copies * s.cx * s.cy);
+}
+
 enum class SdlMode { Plain, Key, KeyRle };
 
 void SdlBlit(benchmark::State& state, int bits, int area, Pattern pattern, SdlMode mode) {
@@ -398,6 +457,8 @@ void RegisterAll() {
             benchmark::RegisterBenchmark(("copy/memcpy" + tail).c_str(), Memcpy, bits, area);
             benchmark::RegisterBenchmark(("copy/ours_unkeyed" + tail).c_str(), OurCopy, bits, area, Pattern::Sprite, Mode::Unkeyed);
             benchmark::RegisterBenchmark(("copy/sdl_unkeyed" + tail).c_str(), SdlBlit, bits, area, Pattern::Sprite, SdlMode::Plain);
+            benchmark::RegisterBenchmark(("copy/ours_unkeyed_beside_memcpy" + tail).c_str(), UnkeyedBesideMemcpy, bits, area)
+                ->UseManualTime();
             for (Pattern p : {Pattern::Sprite, Pattern::Noise}) {
                 const std::string t = std::string("/") + PatternName(p) + tail;
                 benchmark::RegisterBenchmark(("copy/ours_keyed" + t).c_str(), OurDraw, bits, area, p, Mode::Keyed);
