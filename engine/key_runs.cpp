@@ -286,6 +286,44 @@ inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t by
     }
 }
 
+// SSE2: runs copied inline in 16-byte vectors, stored on the destination's 16-byte boundaries,
+// the last one ending at the run's end. Measured against a C library that also keeps to SSE2
+// (as on a processor without AVX): the call and memcpy's size checks per run cost more than
+// they save on a sprite's runs of a few hundred bytes.
+template <int Bpp>
+struct Sse2RunOps {
+    explicit Sse2RunOps(const std::uint8_t* k) : plain(k) {}
+    void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+        if (bytes >= kLongCopy) {
+            std::memcpy(dst, src, bytes);
+            return;
+        }
+        if (bytes < 16) {
+            CopyShort(dst, src, bytes);
+            return;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        std::size_t i = 16 - (reinterpret_cast<std::uintptr_t>(dst) & 15);
+        for (; i + 64 <= bytes; i += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), a);
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+        }
+        for (; i + 16 <= bytes; i += 16)
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (i < bytes)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+    }
+    void Fill(std::uint8_t* dst, std::size_t n) const { plain.Fill(dst, n); }
+    PlainRunOps<Bpp> plain;
+};
+
 // AVX2: runs copied inline in whole vectors, the last one ending at the run's end (overlapping
 // the one before), and fills the same way at 2 and 4 bytes a pixel (a vector is whole pixels,
 // so a store at any whole-pixel offset keeps the pattern in step). 24-bit fills stay on the
@@ -417,49 +455,63 @@ struct Avx512RunOps {
 };
 #endif
 
-template <int Bpp, class Ops>
-inline void RectByRuns(const RunsRect& r) {
+// The whole copy for one case of whole rows and of key-transparent or stencil, so that nothing
+// but the runs is decided per row, and the picture's index read into locals once (the copies'
+// calls would otherwise have them read again from memory on every row).
+template <int Bpp, class Ops, bool WholeRows, bool WhereEqual>
+inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
     const KeyRuns& kr = *r.runs;
-    const Ops ops(r.key);
-    const bool wholeRows = r.col == 0 && r.width == kr.width;
-    const bool whereEqual = r.whereEqual;
+    const KeyRuns::Row* const rows = kr.rows.data();
+    const std::uint16_t* const allRuns = kr.runs.data();
+    const std::uint8_t* const stream = kr.solid.get();
+    const std::uint8_t* const held = kr.compareRows.get();
+    const unsigned height = static_cast<unsigned>(kr.height);
+    const KeyedRowFn compare = r.compare;
+    const std::uint8_t* const key = r.key;
+    const int from = r.col, to = r.col + r.width, width = r.width;
+    const std::ptrdiff_t dstPitch = r.dstPitch, srcPitch = r.srcPitch;
     std::uint8_t* dst = r.dst;
     const std::uint8_t* src = r.src;
-    const std::uint8_t* held = kr.compareRows.get();
-    for (int k = 0; k < r.height; ++k, dst += r.dstPitch, src = src ? src - r.srcPitch : nullptr) {
-        const int memRow = r.row - k;
-        const KeyRuns::Row* index = memRow >= 0 && memRow < kr.height ? &kr.rows[static_cast<std::size_t>(memRow)] : nullptr;
+    for (int k = 0; k < r.height; ++k, dst += dstPitch, src = src ? src - srcPitch : nullptr) {
+        const unsigned memRow = static_cast<unsigned>(r.row - k);
+        const KeyRuns::Row* index = memRow < height ? rows + memRow : nullptr;
         const std::uint32_t n = index ? index->count : 0;
         if (!n) {
-            const std::uint8_t* row = held && index ? held + index->compare + static_cast<std::size_t>(r.col) * Bpp : src;
-            if (row) r.compare(dst, row, r.width, r.key, whereEqual);
+            const std::uint8_t* row = held && index ? held + index->compare + static_cast<std::size_t>(from) * Bpp : src;
+            if (row) compare(dst, row, width, key, WhereEqual);
             continue;
         }
-        const std::uint16_t* runs = kr.runs.data() + index->first;
+        const std::uint16_t* runs = allRuns + index->first;
         // Key-transparent: the solid runs from the packed stream. Stencil: the key runs, filled.
-        const std::uint8_t* solid = kr.solid.get() + index->solid;
-        if (wholeRows) {
+        const std::uint8_t* solid = stream + index->solid;
+        if constexpr (WholeRows) {
             // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
             std::uint8_t* d = dst;
-            for (std::uint32_t i = 0; i < n; i += 2) {
-                if (whereEqual) ops.Fill(d, runs[i]);
-                d += static_cast<std::size_t>(runs[i]) * Bpp;
-                if (i + 1 == n) break;
-                const std::size_t solidBytes = static_cast<std::size_t>(runs[i + 1]) * Bpp;
-                if (!whereEqual) ops.Copy(d, solid, solidBytes);
-                d += solidBytes;
-                solid += solidBytes;
+            if constexpr (WhereEqual) {
+                for (std::uint32_t i = 0; i < n; i += 2) {
+                    ops.Fill(d, runs[i]);
+                    d += static_cast<std::size_t>(runs[i]) * Bpp;
+                    if (i + 1 < n) d += static_cast<std::size_t>(runs[i + 1]) * Bpp;
+                }
+            } else {
+                d += static_cast<std::size_t>(runs[0]) * Bpp;
+                for (std::uint32_t i = 1; i < n; i += 2) {
+                    const std::size_t solidBytes = static_cast<std::size_t>(runs[i]) * Bpp;
+                    ops.Copy(d, solid, solidBytes);
+                    solid += solidBytes;
+                    d += solidBytes;
+                    if (i + 1 < n) d += static_cast<std::size_t>(runs[i + 1]) * Bpp;
+                }
             }
             continue;
         }
-        const int from = r.col, to = r.col + r.width;
         int at = 0;
         bool isKey = true;
         for (std::uint32_t i = 0; i < n && at < to; ++i, isKey = !isKey) {
             const int end = at + runs[i];
             const int a = at > from ? at : from;
             const int b = end < to ? end : to;
-            if (isKey == whereEqual && b > a) {
+            if (isKey == WhereEqual && b > a) {
                 std::uint8_t* d = dst + static_cast<std::size_t>(a - from) * Bpp;
                 const std::size_t count = static_cast<std::size_t>(b - a);
                 if (isKey)
@@ -471,6 +523,20 @@ inline void RectByRuns(const RunsRect& r) {
             at = end;
         }
     }
+}
+
+template <int Bpp, class Ops>
+inline void RectByRuns(const RunsRect& r) {
+    const Ops ops(r.key);
+    const bool wholeRows = r.col == 0 && r.width == r.runs->width;
+    if (wholeRows && r.whereEqual)
+        RectByRunsT<Bpp, Ops, true, true>(r, ops);
+    else if (wholeRows)
+        RectByRunsT<Bpp, Ops, true, false>(r, ops);
+    else if (r.whereEqual)
+        RectByRunsT<Bpp, Ops, false, true>(r, ops);
+    else
+        RectByRunsT<Bpp, Ops, false, false>(r, ops);
 }
 
 template <int Bpp>
@@ -488,6 +554,10 @@ template <int Bpp>
 LUMI_AVX2 __attribute__((flatten)) void Avx2Rect(const RunsRect& r) {
     RectByRuns<Bpp, Avx2RunOps<Bpp>>(r);
 }
+template <int Bpp>
+__attribute__((flatten)) void Sse2Rect(const RunsRect& r) {
+    RectByRuns<Bpp, Sse2RunOps<Bpp>>(r);
+}
 #endif
 
 using RectFn = void (*)(const RunsRect&);
@@ -500,7 +570,9 @@ RectFn RectFor(int bpp, bool wide) {
         static const RectFn avx512[4] = {&Avx512Rect<1>, &Avx512Rect<2>, &Avx512Rect<3>, &Avx512Rect<4>};
         static const RectFn avx2[4] = {&Avx2Rect<1>, &Avx2Rect<2>, &Avx2Rect<3>, &Avx2Rect<4>};
         if (ProcessorHasAvx512()) return OfSize(bpp, avx512);
+        static const RectFn sse2[4] = {&Sse2Rect<1>, &Sse2Rect<2>, &Sse2Rect<3>, &Sse2Rect<4>};
         if (ProcessorHasAvx2()) return OfSize(bpp, avx2);
+        return OfSize(bpp, sse2);
     }
 #else
     (void)wide;
