@@ -35,7 +35,10 @@ BOOL CAnimScene::SetBackground(CBitmap* bitmap) {
     if (!m_pDD2) return FALSE;
     m_pBackground = new (std::nothrow) CBackgroundImage();
     if (!m_pBackground) return FALSE;
-    if (!m_pBackground->Capture(bitmap, m_nBitsPixel)) {
+    // At 16 bits the background takes the display's channel layout, as the frames do.
+    RGBLAYOUT layout;
+    const bool haveLayout = m_nBitsPixel == 16 && m_pPrimary && m_pPrimary->GetPixelFormat(&layout);
+    if (!m_pBackground->Capture(bitmap, m_nBitsPixel, haveLayout ? &layout : nullptr)) {
         delete m_pBackground;
         m_pBackground = nullptr;
         return FALSE;

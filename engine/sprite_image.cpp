@@ -382,7 +382,21 @@ BOOL CFrameImage::ReadFromPack(CFile* file, int depth, std::string* why) {
 
 CBackgroundImage::~CBackgroundImage() { Clear(); }
 
-BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth) {
+namespace {
+// The 16-bit pixel a layout gives a colour, reduced as the frames' colours are.
+std::uint16_t PixelIn(const RGBLAYOUT& layout, Rgb c) {
+    return static_cast<std::uint16_t>(((c.r >> layout.rgbLoss[2]) << layout.rgbShift[2]) |
+                                      ((c.g >> layout.rgbLoss[1]) << layout.rgbShift[1]) |
+                                      ((c.b >> layout.rgbLoss[0]) << layout.rgbShift[0]));
+}
+
+bool SameChannels(const PixelFormat& f, const RGBLAYOUT& layout) {
+    const auto mask = [&](int c) { return static_cast<std::uint32_t>(layout.rgbMask[c]) << layout.rgbShift[c]; };
+    return f.redMask == mask(2) && f.greenMask == mask(1) && f.blueMask == mask(0);
+}
+}  // namespace
+
+BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout) {
     Clear();
     m_nBitCount = depth;
     if (depth == 8 || !bitmap) return FALSE;
@@ -426,6 +440,20 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth) {
         for (std::size_t k = 0; k < height; ++k)
             std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
         FreeImageBlock(topDown);
+    }
+
+    const PixelBuffer& source = bitmap->Pixels();
+    if (depth == 16 && layout && !SameChannels(source.Format(), *layout)) {
+        // Row k of the image holds the bitmap's row height - 1 - k.
+        for (std::size_t k = 0; k < height; ++k) {
+            std::uint8_t* row = rows + k * rowBytes;
+            const int y = static_cast<int>(height - 1 - k);
+            for (int x = 0; x < bm.bmWidth; ++x) {
+                const std::uint16_t v = PixelIn(*layout, source.GetRgb(x, y));
+                row[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
+                row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+        }
     }
 
     AdoptBlock(rows, rowBytes * height);

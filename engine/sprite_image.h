@@ -101,7 +101,9 @@ class CBackgroundImage : public CSpriteImage {
 public:
     ~CBackgroundImage() override;
     // Takes the bitmap's pixels (in the display's format) as the picture. FALSE at depth 8.
-    BOOL Capture(CBitmap* bitmap, int depth);
+    // With `layout` (the display's 16-bit channels), 16-bit pixels of a bitmap whose channels lie
+    // otherwise are converted to it: the system's bitmaps need not share the display's layout.
+    BOOL Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout = nullptr);
 };
 
 // Image memory, zero-filled unless the caller writes every byte itself. Null when it cannot be

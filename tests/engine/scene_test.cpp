@@ -276,6 +276,38 @@ TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
     }
 }
 
+// A system whose bitmaps lay out 16-bit channels otherwise than its display layer (5-5-5 beside
+// 5-6-5): the background shows its colours in the display's layout, reduced as frames are.
+TEST(Scene, ASixteenBitBackgroundTakesTheDisplaysChannelLayout) {
+    struct Case {
+        const char* name;
+        PixelFormat display, bitmap;
+        std::uint16_t given, shown;
+    } cases[] = {
+        {"grey 5-5-5 on 5-6-5", PixelFormat::Rgb565(), PixelFormat::Rgb555(), 0x6318, 0xC638},
+        {"green 5-5-5 on 5-6-5", PixelFormat::Rgb565(), PixelFormat::Rgb555(), 0x03E0, 0x07E0},
+        {"red 5-5-5 on 5-6-5", PixelFormat::Rgb565(), PixelFormat::Rgb555(), 0x7C00, 0xF800},
+        {"grey 5-6-5 on 5-5-5", PixelFormat::Rgb555(), PixelFormat::Rgb565(), 0xC638, 0x6318},
+        {"green 5-6-5 on 5-5-5", PixelFormat::Rgb555(), PixelFormat::Rgb565(), 0x07E0, 0x03E0},
+        {"same layout as it is", PixelFormat::Rgb565(), PixelFormat::Rgb565(), 0x1234, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig(c.display, false);
+        rig.bitmap.Pixels() = PixelBuffer(640, 480, c.bitmap, 2);
+        rig.bitmap.Pixels().Fill(0, 0, 640, 480, 0);
+        rig.bitmap.Pixels().Fill(100, 50, 102, 51, c.given);
+        ASSERT_TRUE(rig.scene.SetBackground(&rig.bitmap));
+        rig.scene.Compose(nullptr);
+        rig.scene.Present(&rig.env.window, nullptr, nullptr);
+        const PixelBuffer& screen = ThePlatform().Screen();
+        EXPECT_EQ(screen.GetPixel(100, 50), c.shown);
+        EXPECT_EQ(screen.GetPixel(101, 50), c.shown);
+        EXPECT_EQ(screen.GetPixel(99, 50), 0u);
+        EXPECT_EQ(screen.GetPixel(100, 51), 0u);
+    }
+}
+
 TEST(Scene, WithoutABackgroundTheClipsLoadButAreNotPreparedNorDrawn) {
     SceneRig rig(PixelFormat::Xrgb32(), false);
     MotionConfigPlan plan;

@@ -56,8 +56,10 @@ wine_session_screen() {
   WINE_XEPHYR_PID=""
   local width=${size%x*} height=${size#*x}
   # Each server writes its display number to the descriptor it is given once it accepts connections.
+  # Xvfb keeps its state when the last client goes (wine's desktop process ends a few seconds after
+  # wine starts): a picture a test puts on the root window stays there.
   rm -f "$WINE_SESSION/display" "$WINE_SESSION/nested"
-  Xvfb -displayfd 3 -screen 0 "$((width * monitors))x${height}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" \
+  Xvfb -displayfd 3 -noreset -screen 0 "$((width * monitors))x${height}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" \
     >"$WINE_SESSION/xvfb.log" 2>&1 &
   WINE_XVFB_PID=$!
   wine_session_display "$WINE_SESSION/display" || { echo "Xvfb did not start" >&2; return 1; }

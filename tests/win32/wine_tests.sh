@@ -247,50 +247,103 @@ test_run_ends_on_input() {
 
 # The screen some ticks in is one of the frames that lumidrea-render draws for the same start
 # second on a simulated screen of the same size and depth (the headless run is the reference: its
-# pictures are checked pixel by pixel in the native tests). The modes whose every state lands on
-# the reference's 30 ms grid: the tile saver (GDI) and the rose and finger savers (DirectDraw).
+# pictures are checked pixel by pixel in the native tests). Every mode, at 24 and 16 bits:
+# - the revue saver's pace is drawn at random in steps of 10 ms, so its reference is sampled every
+#   10 ms; the others step on a 30 ms grid (the tile saver every 500 ms);
+# - the wandering saver draws over the desktop: the root window shows a generated picture, and the
+#   screenshot of it taken before the start is the reference's desktop. It runs last: the other
+#   modes' "something is drawn" waits need the plain root window.
+# At 16 bits only the top 5 bits of each channel count: the screenshot tool and the headless run
+# widen 5- and 6-bit channels to 8 bits by different rules.
 render=${LUMIDREA_RENDER:-$build/native/lumidrea-render}
-test_frames() {
-  local modes=(0 3 4) mode t0 t code matched rdepth=$depth bits=""
+
+# Shows a generated picture on the root window and keeps its screenshot in $1.
+show_desktop_picture() {
+  local source=$WINE_SESSION/desktop-source.png i
+  convert -size 640x480 gradient:'#204080-#e0c060' -fill '#a03020' -draw 'rectangle 40,40,200,160' \
+    -depth 8 "$source"
+  display -window root "$source"
+  for ((i = 0; i < 50; i++)); do
+    [[ $(import -window root -format '%k' info: 2>/dev/null) -gt 100 ]] && break
+    sleep 0.1
+  done
+  import -window root -depth 8 "$1"
+}
+
+# Waits until the screen is no longer the picture $1.
+screen_differs_from() {
+  local i picture
+  picture=$(convert "$1" -depth 8 rgb:- | md5sum)
+  for ((i = 0; i < 100; i++)); do
+    [[ $(import -window root -depth 8 rgb:- 2>/dev/null | md5sum) != "$picture" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the screenshot $1 (raw RGB) is a frame of lumidrea-render's run of mode $2 for start
+# second $3, sampled every $4 ms; further arguments go to lumidrea-render.
+is_reference_frame() {
+  local shot=$1 mode=$2 t=$3 every=$4 work=$WINE_SESSION/frames bits=""
+  shift 4
+  local rdepth=$depth
   ((depth == 24)) && rdepth=32  # 24-bit X screens have 32-bit pixels
-  ((depth == 16)) && bits=5 modes=(0 4)
+  ((depth == 16)) && bits=5
+  rm -rf "$work/run" && mkdir -p "$work/run"
+  "$render" --mode "$mode" --data "$build/dat" --size 640x480 --depth "$rdepth" --time "$t" --ms 6000 \
+    --every "$every" --frames "$work/run" "$@" >/dev/null 2>&1 || return 1
+  # Equal frames once: a state held for many samples would only cost memory.
+  (cd "$work/run" && md5sum -- *.png | awk 'seen[$1]++ {print $2}' | xargs -r rm --)
+  convert "$work/run/*.png" -depth 8 "rgb:$work/run.rgb"
+  python3 "$here/frame_match.py" "$shot" "$work/run.rgb" $bits >/dev/null
+}
+
+test_frames() {
+  # mode, reference sampled every (ms)
+  local cases=("0 30" "2 10" "3 30" "4 30" "1 30")
+  local row mode every t0 t1 t code matched render_args
   local work=$WINE_SESSION/frames
   mkdir -p "$work"
-  for mode in "${modes[@]}"; do
+  for row in "${cases[@]}"; do
+    read -r mode every <<<"$row"
     current="frames mode $mode depth $depth"
     if [[ ! -x $render ]]; then
       fail "lumidrea-render is missing ($render); build-windows.sh puts it there"
       return
+    fi
+    render_args=()
+    if ((mode == 1)); then
+      show_desktop_picture "$work/desktop.png"
+      render_args=(--desktop "$work/desktop.png")
     fi
     reg_clear
     reg_set_dword "$key" SaverNum "$mode"
     xdotool mousemove 320 240
     t0=$(date +%s)
     start_program /s
-    if ! screen_drawn; then
+    if ! if ((mode == 1)); then screen_differs_from "$work/desktop.png"; else screen_drawn; fi; then
       fail "nothing drawn"
       stop_program
       continue
     fi
+    t1=$(date +%s)
     sleep 1.5
     import -window root "$work/screen.png"
-    xdotool key space
+    press_key_over_saver
     code=$(exit_within 5)
     [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
     stop_program
     convert "$work/screen.png" -depth 8 "rgb:$work/screen.rgb"
+    # The saver read the clock between the start and its first picture; a loaded machine can
+    # take seconds over it. The latest second first: the first picture follows the reading closely.
     matched=""
-    for t in "$t0" $((t0 + 1)); do
-      rm -rf "$work/run" && mkdir -p "$work/run"
-      "$render" --mode "$mode" --data "$build/dat" --size 640x480 --depth "$rdepth" --time "$t" --ms 6000 \
-        --every 30 --frames "$work/run" >/dev/null 2>&1 || continue
-      convert "$work/run/*.png" -depth 8 "rgb:$work/run.rgb"
-      if python3 "$here/frame_match.py" "$work/screen.rgb" "$work/run.rgb" $bits >/dev/null; then
+    for ((t = t1; t >= t0; t--)); do
+      if is_reference_frame "$work/screen.rgb" "$mode" "$t" "$every" "${render_args[@]}"; then
         matched=$t
         break
       fi
     done
-    [[ -n $matched ]] || fail "the screen is none of the headless frames for start seconds $t0 and $((t0 + 1))"
+    [[ -n $matched ]] || fail "the screen is none of the headless frames for start seconds $t0 to $t1"
   done
 }
 
