@@ -678,8 +678,8 @@ started=0
 for screen in 24:640x480 24:640x480:2 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   IFS=: read -r depth size monitors <<<"$screen"
   monitors=${monitors:-1}
-  tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_missing_data test_damaged_data
-    test_japanese_folder test_frames)
+  tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_missing_data
+    test_damaged_data test_japanese_folder test_frames)
   ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
   [[ $size != 640x480 ]] && tests=(test_large_screen)
