@@ -52,6 +52,13 @@ public:
     // May be replaced by the backend (a lost window surface): ask again after a failed operation.
     virtual PixelBuffer& Screen() = 0;
     virtual void ScreenUpdated(const RECT* area, ScreenUpdate kind) = 0;  // area null: whole screen
+    // The display device presented `area`, in which only `changed` differs from what the screen
+    // held before (empty: nothing did). The rest of the area already shows its pixels, so a
+    // backend may bring `changed` alone to the display.
+    virtual void FramePresented(const RECT& area, const RECT& changed) {
+        (void)changed;
+        ScreenUpdated(&area, ScreenUpdate::Present);
+    }
     // False when the display layer cannot run on this screen (an 8-bit SDL window, say).
     virtual bool DisplayAvailable() { return true; }
     // Changes whenever Screen() was made again or lost its picture (a window surface that the

@@ -151,6 +151,26 @@ public:
         const int sy = s.top + (r.top - d.top);
         const std::size_t rowBytes = static_cast<std::size_t>(r.Width()) * static_cast<std::size_t>(bpp);
         const bool same = &in == &to;
+        if (m_primary && !same) {
+            // A frame often changes a small part of its area: only the pixels that differ from
+            // the screen's are written, and the backend is told where they lie.
+            RECT changed{};
+            for (int k = 0; k < r.Height(); ++k) {
+                std::uint8_t* dst = to.Row(r.top + k) + static_cast<std::ptrdiff_t>(r.left) * bpp;
+                const std::uint8_t* src = in.Row(sy + k) + static_cast<std::ptrdiff_t>(sx) * bpp;
+                const ByteSpan d = DifferingBytes(dst, src, rowBytes);
+                if (d.Empty()) continue;
+                const std::size_t first = d.first / bpp, end = (d.end + bpp - 1) / bpp;  // whole pixels
+                std::memcpy(dst + first * bpp, src + first * bpp, (end - first) * bpp);
+                const RECT row{r.left + static_cast<int>(first), r.top + k, r.left + static_cast<int>(end), r.top + k + 1};
+                if (IsRectEmpty(changed))
+                    changed = row;
+                else
+                    UnionRect(&changed, &changed, &row);
+            }
+            ThePlatform().FramePresented(r, changed);
+            return DD_OK;
+        }
         for (int k = 0; k < r.Height(); ++k) {
             // Rows of one surface may overlap: go the way that reads each row before it is written.
             const int row = (same && sy < r.top) ? r.Height() - 1 - k : k;

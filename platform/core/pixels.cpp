@@ -134,4 +134,27 @@ void PixelBuffer::Fill(int left, int top, int right, int bottom, std::uint32_t v
         for (int x = left; x < right; ++x) SetPixel(x, y, value);
 }
 
+ByteSpan DifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    // Most rows of a frame are equal, which the library's memcmp answers fastest.
+    if (size == 0 || std::memcmp(a, b, size) == 0) return ByteSpan{size, size};
+    std::size_t lo = 0, hi = size;
+    while (lo + 8 <= size) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + lo, 8);
+        std::memcpy(&y, b + lo, 8);
+        if (x != y) break;
+        lo += 8;
+    }
+    while (hi >= lo + 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + hi - 8, 8);
+        std::memcpy(&y, b + hi - 8, 8);
+        if (x != y) break;
+        hi -= 8;
+    }
+    while (a[lo] == b[lo]) ++lo;  // they differ somewhere, so both stop
+    while (a[hi - 1] == b[hi - 1]) --hi;
+    return ByteSpan{lo, hi};
+}
+
 }  // namespace lumi

@@ -1,6 +1,7 @@
 // Pixel memory in a display's format: the screen, memory bitmaps and offscreen surfaces are all one of these.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -98,5 +99,13 @@ inline std::uint8_t WidenChannel(std::uint32_t value, int width) {
 }
 // The channel that `mask` selects in a pixel, widened to 8 bits.
 std::uint8_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask);
+
+// Where two runs of `size` bytes differ: from `first` to one before `end`; first == end when
+// they are equal.
+struct ByteSpan {
+    std::size_t first = 0, end = 0;
+    bool Empty() const { return first >= end; }
+};
+ByteSpan DifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size);
 
 }  // namespace lumi

@@ -38,20 +38,16 @@ public:
     // the picture is placed again and the margins are due.
     void PhysicalChanged(SIZE physical);
     void SetMargin(Rgb colour);
+    // The picture was placed anew (or its margins changed): what the physical screen holds is
+    // not yet the stage's, and the next present should bring over a whole area.
+    bool PlacementDue() const { return m_marginsDue; }
 
     // Brings `area` of the logical screen (null: all of it) to the physical screen, together with
     // the margins when they are due. Returns the physical rectangle that changed.
     RECT Present(PixelBuffer& physical, const RECT* area);
-    // As Present, for a frame drawn into `area`: only the logical pixels that differ from those
-    // last brought over are magnified again, and the rectangle returned bounds them (empty when
-    // none changed). The physical pixels end as Present leaves them. Keeps a copy of the logical
-    // pixels shown, once a whole picture has been presented.
-    RECT PresentChanges(PixelBuffer& physical, const RECT* area);
 
 private:
     void Place(SIZE physical);
-    // Keeps the copy of what is shown up to date for `from`, once it holds a whole picture.
-    void NoteShown(const PixelBuffer& logical, const RECT& from);
 
     bool m_active = false;
     StagePlan m_plan;
@@ -60,10 +56,6 @@ private:
     Rgb m_margin{};
     bool m_marginsDue = true;
     PixelBuffer m_logical;
-    // The logical pixels the physical picture shows, when m_shownValid: a tick's frame is compared
-    // with it, so that only what changed is magnified and sent to the screen.
-    PixelBuffer m_shown;
-    bool m_shownValid = false;
 };
 
 }  // namespace lumi

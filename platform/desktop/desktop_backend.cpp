@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/core/rect.h"
 #include "platform/core/wnd.h"
 #include "platform/desktop/sdl_input.h"
 
@@ -151,17 +152,23 @@ bool DesktopBackend::DisplayAvailable() {
 
 unsigned long DesktopBackend::ScreenXWindow() const { return m_sdl ? m_sdl->XWindow() : 0; }
 
-bool DesktopBackend::ShowOnWindow(const RECT* area, ScreenUpdate kind) {
+bool DesktopBackend::ShowOnWindow(const RECT* area) {
     if (!m_stage.Active() || !m_sdl->HasPixels()) return m_sdl->Update(area);
-    // A frame presented shows only what changed on the stage; a paint shows its whole area.
-    const RECT changed = kind == ScreenUpdate::Present ? m_stage.PresentChanges(m_sdl->Pixels(), area)
-                                                       : m_stage.Present(m_sdl->Pixels(), area);
+    const RECT changed = m_stage.Present(m_sdl->Pixels(), area);
     return changed.right <= changed.left || changed.bottom <= changed.top || m_sdl->Update(&changed);
 }
 
 void DesktopBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
-    if (m_sdl && !ShowOnWindow(area, kind)) SurfaceReplaced();
+    if (m_sdl && !ShowOnWindow(area)) SurfaceReplaced();
     if (onScreenUpdated) onScreenUpdated(area, kind);
+}
+
+void DesktopBackend::FramePresented(const RECT& area, const RECT& changed) {
+    // The window shows the rest of the area already (an exposed window is shown whole again),
+    // unless the stage was just placed on it.
+    const RECT& show = m_stage.Active() && m_stage.PlacementDue() ? area : changed;
+    if (m_sdl && !IsRectEmpty(show) && !ShowOnWindow(&show)) SurfaceReplaced();
+    if (onScreenUpdated) onScreenUpdated(&area, ScreenUpdate::Present);
 }
 
 // SDL dropped the window surface. Made again at another size it holds no picture: that is a lost
@@ -173,7 +180,7 @@ void DesktopBackend::SurfaceReplaced() {
         if (m_sdl->HasPixels()) m_stage.PhysicalChanged(SIZE{m_sdl->Pixels().Width(), m_sdl->Pixels().Height()});
         if (m_screenWindow) m_windows.Invalidate(m_screenWindow, nullptr, TRUE);
     }
-    ShowOnWindow(nullptr, ScreenUpdate::Paint);
+    ShowOnWindow(nullptr);
 }
 
 bool DesktopBackend::OnCreating(HWND h, HWND parent) {

@@ -61,6 +61,7 @@ public:
     SIZE ScreenSize() override;
     PixelBuffer& Screen() override;
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    void FramePresented(const RECT& area, const RECT& changed) override;
     SIZE PhysicalScreenSize() override;
     bool SetStage(const StagePlan& plan) override;
     void SetStageMargin(Rgb colour) override { m_stage.SetMargin(colour); }
@@ -90,7 +91,7 @@ private:
     void HandleEvent(const SDL_Event& e);
     void SurfaceReplaced();
     // Shows an area of the screen the program draws on (null: all of it) in the window.
-    bool ShowOnWindow(const RECT* area, ScreenUpdate kind);
+    bool ShowOnWindow(const RECT* area);
     void HandleGoneWindows();
     void EndOnRequest();
     void Wait(std::optional<std::int64_t> due);

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
+#include "platform/core/rect.h"
+
 #include <algorithm>
 
 #include "platform/core/wnd.h"
@@ -62,14 +64,19 @@ void KeepTail(std::vector<Record>& records, std::size_t limit) {
 
 void HeadlessBackend::ScreenUpdated(const RECT* area, ScreenUpdate kind) {
     // The records keep the program's own view: areas of the screen it draws on.
+    if (m_stage.Active()) m_stage.Present(m_screen, area);
+    KeepTail(m_updates, m_options.recordLimit);
+    m_updates.push_back({m_now, area ? std::optional<RECT>(*area) : std::nullopt, kind, std::nullopt});
+    ++m_updateCount;
+}
+
+void HeadlessBackend::FramePresented(const RECT& area, const RECT& changed) {
     if (m_stage.Active()) {
-        if (kind == ScreenUpdate::Present)
-            m_stage.PresentChanges(m_screen, area);
-        else
-            m_stage.Present(m_screen, area);
+        const RECT& show = m_stage.PlacementDue() ? area : changed;
+        if (!IsRectEmpty(show)) m_stage.Present(m_screen, &show);
     }
     KeepTail(m_updates, m_options.recordLimit);
-    m_updates.push_back({m_now, area ? std::optional<RECT>(*area) : std::nullopt, kind});
+    m_updates.push_back({m_now, area, ScreenUpdate::Present, changed});
     ++m_updateCount;
 }
 

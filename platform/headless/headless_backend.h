@@ -44,6 +44,7 @@ public:
         std::int64_t t;
         std::optional<RECT> area;  // none: the whole screen
         ScreenUpdate kind;
+        std::optional<RECT> changed = std::nullopt;  // of a frame: what differed; none: all of the area
     };
 
     HeadlessBackend();
@@ -100,6 +101,7 @@ public:
     SIZE ScreenSize() override;
     PixelBuffer& Screen() override;
     void ScreenUpdated(const RECT* area, ScreenUpdate kind) override;
+    void FramePresented(const RECT& area, const RECT& changed) override;
     SIZE PhysicalScreenSize() override { return SIZE{m_options.width, m_options.height}; }
     bool SetStage(const StagePlan& plan) override;
     void SetStageMargin(Rgb colour) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ddraw_device.h"
@@ -264,6 +265,50 @@ TEST(Present, AnAreaGoesToTheSameScreenCoordinatesClippedToTheSurfaceWhateverThe
         } else {
             EXPECT_TRUE(rig.env.backend.Updates().empty());
         }
+    }
+}
+
+// A frame presented over what the screen already shows writes the pixels that differ and tells
+// the backend where they lie; the record keeps the area presented.
+TEST(Present, AFrameTellsWhichPixelsOfItsAreaDifferFromTheScreen) {
+    struct Case {
+        const char* name;
+        std::vector<POINT> changed;  // offscreen pixels given new values after the first present
+        RECT area;
+        RECT differing;
+    } cases[] = {
+        {"nothing changed", {}, {0, 0, 100, 60}, {}},
+        {"one pixel", {{17, 4}}, {10, 0, 30, 10}, {17, 4, 18, 5}},
+        {"far apart", {{1, 2}, {98, 57}}, {0, 0, 100, 60}, {1, 2, 99, 58}},
+        {"first and last of a row", {{0, 30}, {99, 30}}, {0, 0, 100, 60}, {0, 30, 100, 31}},
+        {"a change outside the area is left for later", {{50, 50}, {12, 5}}, {0, 0, 40, 40}, {12, 5, 13, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresentRig rig(RECT{0, 0, 320, 200});
+        const RECT all{0, 0, 100, 60};
+        rig.dev.Present(&rig.env.window, &all, nullptr);
+        DDSURFACEDESC d{};
+        d.dwSize = kSurfaceDescSize;
+        ASSERT_EQ(rig.dev.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        for (const POINT p : c.changed) static_cast<std::uint8_t*>(d.lpSurface)[p.y * d.lPitch + p.x * 4 + 3] = 0x5A;
+        rig.dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+        rig.env.backend.ClearRecords();
+
+        rig.dev.Present(&rig.env.window, &c.area, nullptr);
+        ASSERT_EQ(rig.env.backend.Updates().size(), 1u);
+        const auto& update = rig.env.backend.Updates()[0];
+        EXPECT_EQ(update.area, std::optional<RECT>(c.area));
+        EXPECT_EQ(update.kind, ScreenUpdate::Present);
+        EXPECT_EQ(update.changed, std::optional<RECT>(c.differing));
+        const PixelBuffer& screen = ThePlatform().Screen();
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool moved = std::find(c.changed.begin(), c.changed.end(), POINT{x, y}) != c.changed.end();
+                const bool inArea = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                const std::uint32_t want = PresentRig::Offscreen(x, y) | (moved && inArea ? 0x5A000000u : 0u);
+                ASSERT_EQ(screen.GetPixel(x, y), want) << x << "," << y;
+            }
     }
 }
 
