@@ -3,7 +3,8 @@
 # a virtual X server, and wineserver kept alive until wine_session_end.
 #   source tests/win32/wine_session.sh; wine_session_start [depth [WIDTHxHEIGHT [monitors]]];
 #   wine_run prog args...; wine_session_screen depth [WIDTHxHEIGHT [monitors]]; ...; wine_session_end
-# With 2 monitors the screen is two of that size side by side, the first the primary.
+# monitors: 1; 2, two of that size side by side, the left one the primary; 2left, the same with the
+# primary on the right (the other monitor then lies at negative coordinates).
 # Sets WINEPREFIX, DISPLAY and WINE_SESSION (the temporary folder).
 
 # The tests' failures: each `fail` counts one against the test named in $current and keeps a
@@ -39,13 +40,13 @@ wine_session_start() {
     iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg.utf16"
   mv "$reg.utf16" "$reg"
   "$WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
-  ((monitors == 1)) || wine_session_screen "$depth" "$size" "$monitors"
+  [[ $monitors == 1 ]] || wine_session_screen "$depth" "$size" "$monitors"
 }
 
-# A fresh virtual screen of this depth (and size, 640x480 unless given; with 2 monitors, two of
-# that size side by side) for the same prefix: the server and wine's desktop process start again
-# on it. Two monitors are two screens of a nested X server joined by Xinerama (the virtual server
-# cannot place its screens side by side), which wine reads when it does not ask RandR.
+# A fresh virtual screen of this depth (and size, 640x480 unless given; with 2 or 2left monitors,
+# two of that size side by side) for the same prefix: the server and wine's desktop process start
+# again on it. Two monitors are two screens of a nested X server joined by Xinerama (the virtual
+# server cannot place its screens side by side), which wine reads when it does not ask RandR.
 wine_session_screen() {
   local depth=$1 size=${2:-640x480} monitors=${3:-1}
   if [[ -n ${WINE_XVFB_PID:-} ]]; then
@@ -54,19 +55,21 @@ wine_session_screen() {
     kill "$WINE_XVFB_PID" 2>/dev/null && wait "$WINE_XVFB_PID" 2>/dev/null
   fi
   WINE_XEPHYR_PID=""
-  local width=${size%x*} height=${size#*x}
+  local width=${size%x*} height=${size#*x} count=${monitors%left}
   # Each server writes its display number to the descriptor it is given once it accepts connections.
   # Xvfb keeps its state when the last client goes (wine's desktop process ends a few seconds after
   # wine starts): a picture a test puts on the root window stays there.
   rm -f "$WINE_SESSION/display" "$WINE_SESSION/nested"
-  Xvfb -displayfd 3 -noreset -screen 0 "$((width * monitors))x${height}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" \
+  Xvfb -displayfd 3 -noreset -screen 0 "$((width * count))x${height}x$depth" -nolisten tcp 3>"$WINE_SESSION/display" \
     >"$WINE_SESSION/xvfb.log" 2>&1 &
   WINE_XVFB_PID=$!
   wine_session_display "$WINE_SESSION/display" || { echo "Xvfb did not start" >&2; return 1; }
-  if ((monitors == 2)); then
-    # A white root, so that what covers the second monitor shows.
-    Xephyr -displayfd 3 -screen "${size}x$depth" -origin "$width,0" -screen "${size}x$depth" +xinerama -wr \
-      -no-host-grab -nolisten tcp 3>"$WINE_SESSION/nested" >"$WINE_SESSION/xephyr.log" 2>&1 &
+  if ((count == 2)); then
+    # The first screen is the primary. A white root, so that what covers the other monitor shows.
+    local first=0,0 second=$width,0
+    [[ $monitors == 2left ]] && first=$width,0 second=0,0
+    Xephyr -displayfd 3 -origin "$first" -screen "${size}x$depth" -origin "$second" -screen "${size}x$depth" \
+      +xinerama -wr -no-host-grab -nolisten tcp 3>"$WINE_SESSION/nested" >"$WINE_SESSION/xephyr.log" 2>&1 &
     WINE_XEPHYR_PID=$!
     wine_session_display "$WINE_SESSION/nested" || { echo "Xephyr did not start" >&2; return 1; }
   fi
@@ -75,7 +78,7 @@ wine_session_screen() {
   # Wine takes the monitors from RandR (one output here) unless told not to; it reads this when
   # its desktop process starts, so the server starts again once it changed.
   local randr=Y
-  ((monitors == 2)) && randr=N
+  ((count == 2)) && randr=N
   if [[ -f $WINEPREFIX/system.reg && ${WINE_SESSION_RANDR:-Y} != "$randr" ]]; then
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d "$randr" /f >/dev/null 2>&1
     "$WINESERVER" -k 2>/dev/null

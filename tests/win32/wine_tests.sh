@@ -606,18 +606,21 @@ test_large_screen() {
 
 # ---------------------------------------------------------------- several monitors
 
-# Two monitors of 640 x 480 side by side, the left one primary: the saver runs on the primary,
-# the second is covered by a black top-most window (the root beneath is white), and input over
-# the second ends the run as over the saver: 2 pixels do not, a key, a click or 10 pixels do.
+# Two monitors of 640 x 480 side by side, the primary on the left (or, with 2left, on the right,
+# the other monitor at negative coordinates): the saver runs on the primary, the other is covered
+# by a black top-most window (the root beneath is white), and input over it ends the run as over
+# the saver: 2 pixels do not, a key, a click or 10 pixels do.
 test_monitors() {
   # mode input
   local cases=("3 key" "0 click" "4 move") row mode input code shot=$WINE_SESSION/monitors.rgb out
+  local primary=0 other=640
+  [[ $monitors == 2left ]] && primary=640 other=0
   for row in "${cases[@]}"; do
     read -r mode input <<<"$row"
-    current="two monitors, mode $mode ends on a $input over the second"
+    current="two monitors ($monitors), mode $mode ends on a $input over the other"
     reg_clear
     reg_set_dword "$key" SaverNum "$mode"
-    xdotool mousemove 960 240
+    xdotool mousemove $((other + 320)) 240
     start_program /s
     if ! screen_drawn; then
       fail "nothing drawn"
@@ -626,15 +629,17 @@ test_monitors() {
     fi
     sleep 1.5
     import -window root -depth 8 "rgb:$shot" 2>/dev/null
-    out=$(python3 - "$shot" <<'PY'
+    out=$(python3 - "$shot" "$primary" "$other" <<'PY'
 import sys
 pixels = open(sys.argv[1], "rb").read()
+primary_x, other_x = int(sys.argv[2]), int(sys.argv[3])
 width, height = 1280, 480
-def colours(x0, x1):
-    return {pixels[(y * width + x) * 3:(y * width + x) * 3 + 3] for y in range(0, height, 4) for x in range(x0, x1, 4)}
-second, primary = colours(640, 1280), colours(0, 640)
-if second != {b"\0\0\0"}:
-    print("the second monitor is not all black:", sorted(second)[:4])
+def colours(x0):
+    at = lambda x, y: pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
+    return {at(x, y) for y in range(0, height, 4) for x in range(x0, x0 + 640, 4)}
+other, primary = colours(other_x), colours(primary_x)
+if other != {b"\0\0\0"}:
+    print("the other monitor is not all black:", sorted(other)[:4])
 if len(primary) < 2:
     print("the primary monitor shows no saver:", sorted(primary)[:4])
 PY
@@ -644,14 +649,14 @@ PY
     sleep 0.3
     xdotool mousemove_relative 1 0
     code=$(exit_within 1)
-    [[ $code == running ]] || fail "a 2-pixel move over the second monitor ended the run (exit $code)"
+    [[ $code == running ]] || fail "a 2-pixel move over the other monitor ended the run (exit $code)"
     case $input in
       key) xdotool key space ;;
       click) xdotool click 1 ;;
       move) xdotool mousemove_relative 10 0 ;;
     esac
     code=$(exit_within 5)
-    [[ $code == 0 ]] || fail "exit $code after the $input over the second monitor, expected 0"
+    [[ $code == 0 ]] || fail "exit $code after the $input over the other monitor, expected 0"
     stop_program
   done
 }
@@ -675,7 +680,7 @@ wanted() { [[ -z ${LUMIDREA_WINE_TESTS:-} || " $LUMIDREA_WINE_TESTS " == *" $1 "
 
 trap wine_session_end EXIT
 started=0
-for screen in 24:640x480 24:640x480:2 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
+for screen in 24:640x480 24:640x480:2 24:640x480:2left 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   IFS=: read -r depth size monitors <<<"$screen"
   monitors=${monitors:-1}
   tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_missing_data
@@ -683,7 +688,7 @@ for screen in 24:640x480 24:640x480:2 24:1280x960 24:1281x961 24:1920x1080 16:64
   ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
   [[ $size != 640x480 ]] && tests=(test_large_screen)
-  ((monitors == 2)) && tests=(test_monitors)
+  [[ $monitors != 1 ]] && tests=(test_monitors)
   selected=()
   for t in "${tests[@]}"; do wanted "$t" && selected+=("$t"); done
   ((${#selected[@]})) || continue
@@ -694,7 +699,7 @@ for screen in 24:640x480 24:640x480:2 24:1280x960 24:1281x961 24:1920x1080 16:64
     started=1
   fi
   for t in "${selected[@]}"; do
-    echo "== $t (depth $depth, $size$( ((monitors == 1)) || echo " x $monitors"))"
+    echo "== $t (depth $depth, $size$([[ $monitors == 1 ]] || echo ", monitors $monitors"))"
     "$t"
   done
 done
