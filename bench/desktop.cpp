@@ -12,6 +12,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,19 @@ public:
         }
     }
     bool Running() const { return !m_display.empty(); }
+    // The server's CPU time so far (user and system), from /proc: its copy of each present.
+    double CpuSeconds() const {
+        FILE* f = std::fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
+        if (!f) return 0;
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        const char* fields = read ? std::strrchr(line, ')') : nullptr;  // after the command name
+        unsigned long user = 0, system = 0;
+        if (!fields || std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+            return 0;
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     pid_t m_pid = -1;
@@ -147,14 +161,20 @@ void BM_DesktopTick(benchmark::State& state) {
     saver.UntilFirstPresent();
     const int before = saver.presents;
     const double cpuBefore = ProcessCpuSeconds();
+    const double serverBefore = Server().CpuSeconds();
     for (auto _ : state) {
         saver.backend->Windows().Send(saver.window, msg::Timer, 1);
         saver.backend->PumpOnce();  // what the loop does around each tick (events, paints)
     }
     const double ticks = static_cast<double>(state.iterations());
     state.counters["presents/tick"] = benchmark::Counter(static_cast<double>(saver.presents - before) / ticks);
-    // The goal: under 2 % of one core at one tick per 30 ms.
-    state.counters["cpu%_of_30ms"] = benchmark::Counter((ProcessCpuSeconds() - cpuBefore) / ticks / 0.030 * 100.0);
+    // The goal: under 1 % of one core at one tick per 30 ms, the X server's copy of the present
+    // included (its CPU time is read in steps of 10 ms: run long enough to see it).
+    const double ours = (ProcessCpuSeconds() - cpuBefore) / ticks / 0.030 * 100.0;
+    const double server = (Server().CpuSeconds() - serverBefore) / ticks / 0.030 * 100.0;
+    state.counters["cpu%_of_30ms"] = benchmark::Counter(ours);
+    state.counters["x_cpu%_of_30ms"] = benchmark::Counter(server);
+    state.counters["total%_of_30ms"] = benchmark::Counter(ours + server);
 }
 BENCHMARK(BM_DesktopTick)
     ->ArgsProduct({{1, 2, 3, 4}, {1, 0}})

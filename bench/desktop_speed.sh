@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The desktop program as a user runs it: `lumidrea /s` on a 1920 x 1080 x 24 Xvfb screen of its
+# own, each animated saver for a while on the demo data beside the program, and the CPU share of
+# one core taken by the program's process (all its threads: ticks, presents, the message loop's
+# wake-ups) and by the X server (its copy of each present), read from /proc once the saver runs.
+# Unlike bench_desktop's ticks, the savers keep their own pace (the revue saver's is random).
+#   bash bench/desktop_speed.sh BUILD_FOLDER [seconds measured, default 10]
+# LUMIDREA_MODES="2 3" measures only those savers; LUMIDREA_SCALE=1 sets Scale (default: none
+# stored, the automatic scale).
+set -uo pipefail
+build=$(realpath "${1:?usage: desktop_speed.sh BUILD_FOLDER [SECONDS]}")
+seconds=${2:-10}
+[[ -x $build/lumidrea ]] || { echo "no $build/lumidrea"; exit 1; }
+work=$(mktemp -d)
+xvfb=""
+program=""
+finish() {
+  [[ -n $program ]] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+exec 3> >(cat > "$work/display")
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac >/dev/null 2>&1 &
+xvfb=$!
+for ((i = 0; i < 150; i++)); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export LUMIDREA_SETTINGS="$work/settings.ini"
+ticks=$(getconf CLK_TCK)
+cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN {printf "%.2f %%", (b - a) / t / s * 100}'; }
+names=([1]=wandering [2]=revue [3]=rose [4]=finger)
+printf '| saver | program CPU | X server CPU | together |\n|---|---:|---:|---:|\n'
+for mode in ${LUMIDREA_MODES:-1 2 3 4}; do
+  {
+    echo "[Settings]"
+    echo "SaverNum=$mode"
+    [[ -n ${LUMIDREA_SCALE:-} ]] && echo "Scale=$LUMIDREA_SCALE"
+  } > "$LUMIDREA_SETTINGS"
+  "$build/lumidrea" /s >/dev/null 2>&1 &
+  program=$!
+  sleep 2
+  p0=$(cpu_of "$program") x0=$(cpu_of "$xvfb")
+  sleep "$seconds"
+  p1=$(cpu_of "$program") x1=$(cpu_of "$xvfb")
+  printf '| %s | %s | %s | %s |\n' "${names[$mode]}" "$(share "$p0" "$p1")" "$(share "$x0" "$x1")" \
+    "$(share "$((p0 + x0))" "$((p1 + x1))")"
+  kill "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  program=""
+  sleep 1
+done
