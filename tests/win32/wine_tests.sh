@@ -372,6 +372,8 @@ test_missing_data() {
   current="missing picture, tile saver"
   reg_clear
   reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
+  # Without a window manager keys go where the pointer is: over the middle, where the box comes.
+  xdotool mousemove 320 240
   start_program /s
   while ((idle < 50 && shown < 10)); do
     win=$(xdotool search --onlyvisible --name "^エラー$" 2>/dev/null | head -n1)
@@ -407,6 +409,7 @@ test_missing_data() {
   rm -rf "$install/dat"
   reg_clear
   reg_set_text "$machine_key" AppDir "$(winepath_of "$install")"
+  xdotool mousemove 320 240
   start_program /s
   shown=0
   for ((idle = 0; idle < 100; idle++)); do
