@@ -69,7 +69,8 @@ public:
     HRESULT Blt(RECT* dest, IDirectDrawSurface* src, RECT* srcRect, DWORD flags, DDBLTFX*) override {
         auto* from = dynamic_cast<SystemSurface*>(src);
         if (!from) return DDERR_INVALIDPARAMS;
-        if (m_primary && !from->m_primary && m_host.presentToScreen && from->PresentToScreen(dest, srcRect))
+        if (m_primary && !from->m_primary && m_host.presentToScreen && m_host.screenTakesPresents &&
+            m_host.screenTakesPresents() && from->PresentToScreen(dest, srcRect))
             return DD_OK;
         const win32::Box d = dest ? ToBox(*dest) : win32::Box{};
         const win32::Box s = srcRect ? ToBox(*srcRect) : win32::Box{};

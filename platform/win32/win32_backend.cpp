@@ -75,6 +75,7 @@ Win32Backend::Win32Backend()
     m_display.presentToScreen = [this](const PixelBuffer& source, const RECT& from, POINT to) {
         return PresentToScreen(source, from, to);
     };
+    m_display.screenTakesPresents = [this] { return m_stage.Active() && !m_screen.Empty(); };
     m_timerWindow = win32::CreateMessageWindow();
     m_windows.UseSystemTimers({[this](HWND h, UINT_PTR id, UINT ms) { return StartSystemTimer(h, id, ms); },
                                [this](HWND h, UINT_PTR id) { StopSystemTimer(h, id); }});

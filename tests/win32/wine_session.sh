@@ -40,7 +40,16 @@ wine_session_start() {
     iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg.utf16"
   mv "$reg.utf16" "$reg"
   "$WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
-  [[ $monitors == 1 ]] || wine_session_screen "$depth" "$size" "$monitors"
+  # Wine's first start of a prefix leaves two service managers running, and then a program that
+  # has to start wine's desktop process again waits 10 s for a service that never starts: the
+  # server starts again (also for a new screen), so every later program meets one service manager.
+  if [[ $monitors == 1 ]]; then wine_session_restart; else wine_session_screen "$depth" "$size" "$monitors"; fi
+}
+
+wine_session_restart() {
+  "$WINESERVER" -k 2>/dev/null
+  "$WINESERVER" -w 2>/dev/null
+  "$WINESERVER" -p
 }
 
 # A fresh virtual screen of this depth (and size, 640x480 unless given; with 2 or 2left monitors,
@@ -97,6 +106,22 @@ wine_session_display() {
   done
   [[ -n $number ]] || return 1
   export DISPLAY=:$number
+}
+
+# Whether wine's desktop process of this session runs (it ends a little after the last program).
+wine_desktop_running() {
+  local pid
+  for pid in $(pgrep -u "$(id -u)" -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+
+# Builds the screen watcher (screen_wait.c) for this session once; prints its path.
+screen_wait_tool() {
+  local tool=$WINE_SESSION/screen_wait
+  [[ -x $tool ]] || cc -O2 -o "$tool" "$(dirname "${BASH_SOURCE[0]}")/screen_wait.c" -lX11 || return 1
+  echo "$tool"
 }
 
 # The Windows name of a file of this machine.

@@ -243,6 +243,39 @@ test_run_ends_on_input() {
   done
 }
 
+# ---------------------------------------------------------------- the first picture
+
+# An animated saver's first picture is composed as its window opens and is due on the screen at
+# once: it shows within a generous deadline of the start, also when a program of the session ran
+# and ended before (wine then starts its desktop process again). The revue saver twice, the
+# others once.
+test_first_picture() {
+  local tool mode seen start code i
+  tool=$(screen_wait_tool) || { current="first picture"; fail "the screen watcher does not build"; return; }
+  for mode in 2 2 1 3 4; do
+    current="first picture mode $mode"
+    reg_clear
+    reg_set_dword "$key" SaverNum "$mode"
+    xdotool mousemove 320 240
+    start=$(date +%s%3N)
+    start_program /s
+    if seen=$("$tool" 8000); then
+      echo "   mode $mode: first picture after $((seen - start)) ms"
+    else
+      fail "no picture 8 s after the start"
+    fi
+    press_key_over_saver
+    code=$(exit_within 10)
+    [[ $code == 0 ]] || fail "exit $code after a key, expected 0"
+    stop_program
+    # The next start as a screen saver's usually is: with nothing of wine's left running.
+    for ((i = 0; i < 300; i++)); do
+      wine_desktop_running || break
+      sleep 0.1
+    done
+  done
+}
+
 # ---------------------------------------------------------------- the picture
 
 # The screen some ticks in is one of the frames that lumidrea-render draws for the same start
@@ -375,7 +408,8 @@ test_missing_data() {
   # Without a window manager keys go where the pointer is: over the middle, where the box comes.
   xdotool mousemove 320 240
   start_program /s
-  while ((idle < 50 && shown < 10)); do
+  # Up to 30 s for the first box (a loaded machine starts wine slowly), then 5 s for another.
+  while (((shown ? idle < 50 : idle < 300) && shown < 10)); do
     win=$(xdotool search --onlyvisible --name "^エラー$" 2>/dev/null | head -n1)
     if [[ -n $win ]]; then
       if ((shown == 0)) && [[ -n ${LUMIDREA_SCREENSHOTS:-} ]]; then
@@ -412,7 +446,7 @@ test_missing_data() {
   xdotool mousemove 320 240
   start_program /s
   shown=0
-  for ((idle = 0; idle < 100; idle++)); do
+  for ((idle = 0; idle < 300; idle++)); do
     win=$(xdotool search --onlyvisible --name "^LUMIDREA$" 2>/dev/null | head -n1)
     if [[ -n $win ]]; then
       shown=1
@@ -686,8 +720,8 @@ started=0
 for screen in 24:640x480 24:640x480:2 24:640x480:2left 24:1280x960 24:1281x961 24:1920x1080 16:640x480 16:1280x960 8:1280x960 8:640x480; do
   IFS=: read -r depth size monitors <<<"$screen"
   monitors=${monitors:-1}
-  tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_missing_data
-    test_damaged_data test_japanese_folder test_frames)
+  tests=(test_resources test_dialog test_registry_refusal test_preview test_run_ends_on_input test_first_picture
+    test_frames test_missing_data test_damaged_data test_japanese_folder)
   ((depth == 16)) && tests=(test_frames)
   ((depth == 8)) && tests=(test_depth_8)
   [[ $size != 640x480 ]] && tests=(test_large_screen)
