@@ -53,11 +53,39 @@ __m128i Broadcast128(const std::uint8_t* key) {
     }
 }
 
+// Two vectors per step, decided together: on a noisy row four 4-byte pixels are all key or
+// all other one time in eight, often enough that deciding each vector alone mispredicts the
+// branch; eight pixels almost never are, so the blend is taken straight on, while long stretches
+// of key or solid still skip or store whole.
+template <bool WhereEqual>
+inline __m128i Blend128(__m128i eq, __m128i s, __m128i old) {
+    return WhereEqual ? _mm_or_si128(_mm_and_si128(eq, s), _mm_andnot_si128(eq, old))
+                      : _mm_or_si128(_mm_andnot_si128(eq, s), _mm_and_si128(eq, old));
+}
+
 template <int Bpp, bool WhereEqual>
 void KeyedRowSse2T(std::uint8_t* dst, const std::uint8_t* src, int width, const std::uint8_t* key) {
     constexpr int kPerVector = 16 / Bpp;
     const __m128i kv = Broadcast128<Bpp>(key);
     int i = 0;
+    for (; i + 2 * kPerVector <= width; i += 2 * kPerVector) {
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bpp));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bpp + 16));
+        const __m128i eq0 = CmpEq128<Bpp>(s0, kv);
+        const __m128i eq1 = CmpEq128<Bpp>(s1, kv);
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(eq0)) | (static_cast<unsigned>(_mm_movemask_epi8(eq1)) << 16);
+        std::uint8_t* d = dst + i * Bpp;
+        if (m == (WhereEqual ? 0u : 0xFFFFFFFFu)) continue;
+        if (m == (WhereEqual ? 0xFFFFFFFFu : 0u)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), s0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), s1);
+            continue;
+        }
+        const __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Blend128<WhereEqual>(eq0, s0, old0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), Blend128<WhereEqual>(eq1, s1, old1));
+    }
     for (; i + kPerVector <= width; i += kPerVector) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bpp));
         const __m128i eq = CmpEq128<Bpp>(s, kv);
@@ -69,9 +97,7 @@ void KeyedRowSse2T(std::uint8_t* dst, const std::uint8_t* src, int width, const 
             continue;
         }
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i out = WhereEqual ? _mm_or_si128(_mm_and_si128(eq, s), _mm_andnot_si128(eq, old))
-                                       : _mm_or_si128(_mm_andnot_si128(eq, s), _mm_and_si128(eq, old));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), Blend128<WhereEqual>(eq, s, old));
     }
     if (i < width) KeyedRowPlain(dst + i * Bpp, src + i * Bpp, width - i, key, Bpp, WhereEqual);
 }
