@@ -30,7 +30,7 @@ void CAnimScene::FreeAll() {
     m_pBackground = nullptr;
 }
 
-BOOL CAnimScene::SetBackground(CBitmap* bitmap) {
+BOOL CAnimScene::SetBackground(CBitmap* bitmap, CaptureBits use) {
     FreeAll();
     if (!m_pDD2) return FALSE;
     m_pBackground = new (std::nothrow) CBackgroundImage();
@@ -38,7 +38,7 @@ BOOL CAnimScene::SetBackground(CBitmap* bitmap) {
     // At 16 bits the background takes the display's channel layout, as the frames do.
     RGBLAYOUT layout;
     const bool haveLayout = m_nBitsPixel == 16 && m_pPrimary && m_pPrimary->GetPixelFormat(&layout);
-    if (!m_pBackground->Capture(bitmap, m_nBitsPixel, haveLayout ? &layout : nullptr)) {
+    if (!m_pBackground->Capture(bitmap, m_nBitsPixel, haveLayout ? &layout : nullptr, use)) {
         delete m_pBackground;
         m_pBackground = nullptr;
         return FALSE;
@@ -79,9 +79,12 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int6
     return clip;
 }
 
-BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset) {
+BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset, BOOL* converted) {
     if (!m_pDD2) return FALSE;
     FreeClips();
+    // Converting as ConvertAll does: only over a background, and no clip after one that failed.
+    bool converting = converted && m_pBackground;
+    if (converted) *converted = converting ? TRUE : FALSE;
     // The scene's clips share one bound on their steps: a clip that would pass it fails.
     std::int64_t stepsLeft = kMaxSteps;
     while (CAnimClip* clip = LoadClip(file, offset, stepsLeft)) {
@@ -92,6 +95,10 @@ BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset) {
             break;
         }
         stepsLeft -= clip->m_nSteps;
+        if (converting && !clip->ConvertFrames(m_pPrimary)) {
+            converting = false;
+            *converted = FALSE;
+        }
     }
     return TRUE;
 }
@@ -125,12 +132,15 @@ BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
         ShowFileMessage(IDS_READ_FAILED, path);
         return FALSE;
     }
-    if (!ReadClips(&file, offset)) {
+    // Each clip is converted as soon as it is read, so the scene's frames are never all held as
+    // read at once.
+    BOOL converted = FALSE;
+    if (!ReadClips(&file, offset, &converted)) {
         file.Close();
         return FALSE;
     }
     file.Close();
-    return ConvertAll();
+    return converted;
 }
 
 void CAnimScene::Compose(const RECT* area) {

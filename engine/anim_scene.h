@@ -25,8 +25,9 @@ public:
     ~CAnimScene() override;
 
     BOOL Create(CWnd* owner, int width, int height);
-    // Captures the background from the saver's memory bitmap; removes every clip first.
-    BOOL SetBackground(CBitmap* bitmap);
+    // Captures the background from the saver's memory bitmap; removes every clip first. With
+    // CaptureBits::Take the bitmap's memory becomes the background where it can (see Capture).
+    BOOL SetBackground(CBitmap* bitmap, CaptureBits use = CaptureBits::Copy);
     // Replaces the clips with those of a motion config file; offset null: no placement offset.
     BOOL LoadMotion(const std::string& path, const POINT* offset);
     // Redraws the area (null: the whole surface) from the background and the clips' frames.
@@ -39,7 +40,10 @@ public:
     void FreeClips();
     BOOL CheckHeader(CStdioFile* file);
     void SkipPreambleLine(CStdioFile* file);
-    BOOL ReadClips(CStdioFile* file, const POINT* offset);
+    // With `converted`, each clip's frames are converted as soon as the clip is read (as
+    // ConvertAll would convert them, stopping at the first clip that fails), and *converted tells
+    // whether every clip was.
+    BOOL ReadClips(CStdioFile* file, const POINT* offset, BOOL* converted = nullptr);
     // A clip of at most maxSteps steps, or none (the list ends there).
     CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps);
     BOOL ConvertAll();

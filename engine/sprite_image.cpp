@@ -46,6 +46,14 @@ std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed) {
     return block;
 }
 
+std::uint8_t* AdoptImageBlock(CBitmap& bitmap) {
+    FaultPlan* plan = PlannedFaults();
+    if (plan && !plan->images.Allow()) return nullptr;
+    std::uint8_t* block = bitmap.TakeBits();
+    if (plan) plan->images.Made(block);
+    return block;
+}
+
 void FreeImageBlock(std::uint8_t* block) {
     if (FaultPlan* plan = PlannedFaults()) plan->images.Gone(block);
     std::free(block);
@@ -69,6 +77,7 @@ void CSpriteImage::Clear() {
     m_bOwnInfo = false;
     m_bConverted = false;
     m_bRunsOnly = false;
+    m_bOneRow = false;
     m_runs.reset();
 }
 
@@ -110,13 +119,15 @@ bool CSpriteImage::RowsFit() const {
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
     const int depth = m_bConverted ? m_nBitCount : 8;
     const std::int64_t offset = m_pBits - m_hMem;
-    return offset >= 0 && offset + RowBytesAt(w, depth) * h <= static_cast<std::int64_t>(m_cbMem);
+    return offset >= 0 && offset + RowBytesAt(w, depth) * (m_bOneRow ? 1 : h) <= static_cast<std::int64_t>(m_cbMem);
 }
+
+std::ptrdiff_t CSpriteImage::RowStep() const { return m_bOneRow ? 0 : GetRowBytes(); }
 
 std::uint8_t* CSpriteImage::GetPixelAddress(int x, int y) const {
     if (!m_pInfo || !m_pBits) return nullptr;
     if (x < 0 || y < 0 || x >= m_pInfo->biWidth || y >= m_pInfo->biHeight) return nullptr;
-    return m_pBits + static_cast<std::ptrdiff_t>(m_pInfo->biHeight - 1 - y) * GetRowBytes() +
+    return m_pBits + static_cast<std::ptrdiff_t>(m_pInfo->biHeight - 1 - y) * RowStep() +
            static_cast<std::ptrdiff_t>(x) * (m_nBitCount / 8);
 }
 
@@ -149,8 +160,8 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
     const std::uint8_t* src = GetPixelAddress(r.left - pos->x, r.top - pos->y);
     const std::uint8_t* key = useKey ? GetPixelAddress(0, 0) : nullptr;
     const KeyRunsWindow window = RunsWindow(key ? RunsFor(key) : nullptr, r, *pos);
-    target->CopyBits(src, r.right - r.left, r.bottom - r.top, GetRowBytes(), r.left, r.top, key, m_nBitCount,
-                     copyWhereEqual, window.runs ? &window : nullptr);
+    target->CopyBits(src, r.right - r.left, r.bottom - r.top, static_cast<int>(RowStep()), r.left, r.top, key,
+                     m_nBitCount, copyWhereEqual, window.runs ? &window : nullptr);
 }
 
 void CSpriteImage::DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
@@ -164,7 +175,7 @@ void CSpriteImage::DrawFromRuns(CSurface* target, const RECT* area, const POINT*
 
 BOOL CSpriteImage::KeepOnlyKeyedDraw() {
     if (m_bRunsOnly) return TRUE;
-    if (!m_bConverted || m_nBitCount == 8 || !RowsFit()) return FALSE;
+    if (!m_bConverted || m_bOneRow || m_nBitCount == 8 || !RowsFit()) return FALSE;
     const std::uint8_t* key = GetPixelAddress(0, 0);
     const int bpp = m_nBitCount / 8;
     if (!m_runs || !m_runs->Matches(key, bpp) || !m_pInfo) return FALSE;
@@ -186,6 +197,8 @@ BOOL CSpriteImage::KeepOnlyKeyedDraw() {
 std::size_t CSpriteImage::HeldBytes() const { return m_cbMem + (m_runs ? m_runs->HeldBytes() : 0); }
 
 const KeyRuns* CSpriteImage::RunsFor(const std::uint8_t* key) {
+    // One row drawn for every row: the compare reads it as it is.
+    if (m_bOneRow) return nullptr;
     const int bpp = m_nBitCount / 8;
     if (m_runs && m_runs->Matches(key, bpp)) return m_runs.get();
     m_runs.reset(new (std::nothrow) KeyRuns());
@@ -394,9 +407,16 @@ bool SameChannels(const PixelFormat& f, const RGBLAYOUT& layout) {
     const auto mask = [&](int c) { return static_cast<std::uint32_t>(layout.rgbMask[c]) << layout.rgbShift[c]; };
     return f.redMask == mask(2) && f.greenMask == mask(1) && f.blueMask == mask(0);
 }
+
+// Whether every row of a block equals its first.
+bool AllRowsEqual(const std::uint8_t* rows, std::size_t rowBytes, std::size_t height) {
+    for (std::size_t k = 1; k < height; ++k)
+        if (std::memcmp(rows, rows + k * rowBytes, rowBytes) != 0) return false;
+    return true;
+}
 }  // namespace
 
-BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout) {
+BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout, CaptureBits use) {
     Clear();
     m_nBitCount = depth;
     if (depth == 8 || !bitmap) return FALSE;
@@ -412,13 +432,20 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
     const std::size_t bitmapRow = static_cast<std::size_t>(bm.bmWidthBytes);
     const std::size_t height = static_cast<std::size_t>(bm.bmHeight);
 
-    // Rows of the same size as the bitmap's are read straight into the image and turned bottom-up
-    // in place; others go through a top-down copy.
+    // Rows of the same size as the bitmap's become the image's rows where they lie (taken from the
+    // bitmap, or read straight into the image) and are turned bottom-up in place; others go
+    // through a top-down copy.
     const bool sameRows = rowBytes == bitmapRow;
+    // 16-bit pixels in other channels than the display's are converted from the bitmap's own,
+    // which must then stay.
+    const PixelBuffer& source = bitmap->Pixels();
+    const bool convert = depth == 16 && layout && !SameChannels(source.Format(), *layout);
+    const bool take = sameRows && use == CaptureBits::Take && !convert;
     auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
-    std::uint8_t* rows = AllocateImageBlock(rowBytes * height);
+    if (!info) return FALSE;
+    std::uint8_t* rows = take ? AdoptImageBlock(*bitmap) : AllocateImageBlock(rowBytes * height);
     std::uint8_t* topDown = sameRows ? nullptr : AllocateImageBlock(bitmapRow * height);
-    if (!info || !rows || (!sameRows && !topDown)) {
+    if (!rows || (!sameRows && !topDown)) {
         FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
         FreeImageBlock(rows);
         FreeImageBlock(topDown);
@@ -431,7 +458,7 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
     info->biBitCount = bm.bmBitsPixel;
 
     if (sameRows) {
-        bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), rows);
+        if (!take) bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), rows);
         for (std::size_t k = 0; k < height / 2; ++k)
             std::swap_ranges(rows + k * rowBytes, rows + (k + 1) * rowBytes, rows + (height - 1 - k) * rowBytes);
     } else {
@@ -442,8 +469,7 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
         FreeImageBlock(topDown);
     }
 
-    const PixelBuffer& source = bitmap->Pixels();
-    if (depth == 16 && layout && !SameChannels(source.Format(), *layout)) {
+    if (convert) {
         // Row k of the image holds the bitmap's row height - 1 - k.
         for (std::size_t k = 0; k < height; ++k) {
             std::uint8_t* row = rows + k * rowBytes;
@@ -456,7 +482,19 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
         }
     }
 
-    AdoptBlock(rows, rowBytes * height);
+    // A background of one colour (or of columns) keeps a single row that stands for every row.
+    std::size_t kept = rowBytes * height;
+    if (height > 1 && AllRowsEqual(rows, rowBytes, height)) {
+        if (std::uint8_t* one = AllocateImageBlock(rowBytes, false)) {
+            std::memcpy(one, rows, rowBytes);
+            FreeImageBlock(rows);
+            rows = one;
+            kept = rowBytes;
+            m_bOneRow = true;
+        }
+    }
+
+    AdoptBlock(rows, kept);
     AdoptInfo(info);
     m_pBits = rows;
     m_pColors = nullptr;

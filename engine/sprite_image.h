@@ -65,10 +65,13 @@ protected:
     void AdoptInfo(BITMAPINFOHEADER* info);
     // True when the rows at the current depth lie wholly inside the block.
     bool RowsFit() const;
+    // Bytes from one stored row to the next: 0 when one row stands for every row.
+    std::ptrdiff_t RowStep() const;
     std::size_t m_cbMem = 0;        // bytes in m_hMem
     bool m_bOwnInfo = false;        // m_pInfo is a separate block
     bool m_bConverted = false;      // rows are at m_nBitCount (converted or captured)
     bool m_bRunsOnly = false;       // the rows are gone: keyed draws read m_runs alone
+    bool m_bOneRow = false;         // every row is the same: the block holds it once
     std::uint8_t m_key[4] = {};     // with m_bRunsOnly: the top-left pixel
 
 private:
@@ -97,18 +100,26 @@ private:
     bool m_bOutOfMemory = false;
 };
 
+// How a capture gets the bitmap's pixels: a copy, or the bitmap's own memory where its rows are
+// laid out as the image's (the bitmap is left deleted then), so they are never held twice.
+enum class CaptureBits { Copy, Take };
+
 class CBackgroundImage : public CSpriteImage {
 public:
     ~CBackgroundImage() override;
     // Takes the bitmap's pixels (in the display's format) as the picture. FALSE at depth 8.
     // With `layout` (the display's 16-bit channels), 16-bit pixels of a bitmap whose channels lie
     // otherwise are converted to it: the system's bitmaps need not share the display's layout.
-    BOOL Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout = nullptr);
+    // A picture whose rows are all the same keeps one row.
+    BOOL Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout = nullptr, CaptureBits use = CaptureBits::Copy);
 };
 
 // Image memory, zero-filled unless the caller writes every byte itself. Null when it cannot be
 // had (or a test planned it to fail).
 std::uint8_t* AllocateImageBlock(std::size_t bytes, bool zeroed = true);
 void FreeImageBlock(std::uint8_t* block);
+// The bitmap's rows as image memory (the bitmap is left deleted). Null when it has none of its
+// own, or a test planned image memory to fail (the bitmap is then left as it was).
+std::uint8_t* AdoptImageBlock(CBitmap& bitmap);
 
 }  // namespace lumi

@@ -39,7 +39,7 @@ void CAnimSaverWnd::SetSolidBackground(COLORREF colour) {
             CBitmap* oldBitmap = memoryDc.SelectObject(&bitmap);
             CBrush* oldBrush = memoryDc.SelectObject(&brush);
             memoryDc.PatBlt(0, 0, width, height, PATCOPY);
-            set = m_pScene->SetBackground(&bitmap);
+            set = m_pScene->SetBackground(&bitmap, CaptureBits::Take);
             memoryDc.SelectObject(oldBrush);
             memoryDc.SelectObject(oldBitmap);
         }
@@ -60,7 +60,7 @@ void CAnimSaverWnd::SetScreenCopyBackground() {
         if (bitmap.CreateCompatibleBitmap(&windowDc, width, height) && memoryDc.CreateCompatibleDC(&windowDc)) {
             CBitmap* oldBitmap = memoryDc.SelectObject(&bitmap);
             memoryDc.BitBlt(0, 0, width, height, &windowDc, 0, 0, SRCCOPY);
-            set = m_pScene->SetBackground(&bitmap);
+            set = m_pScene->SetBackground(&bitmap, CaptureBits::Take);
             memoryDc.SelectObject(oldBitmap);
         }
     }

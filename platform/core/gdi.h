@@ -47,6 +47,9 @@ public:
     // Copies the rows, top row first, bmWidthBytes each; returns the bytes copied.
     DWORD GetBitmapBits(DWORD count, void* bits) const;
     BOOL DeleteObject();
+    // Hands the rows over as they lie (top row first, bmWidthBytes each; a block to give back
+    // with std::free) and leaves the bitmap deleted. Null when the bitmap has no rows of its own.
+    std::uint8_t* TakeBits() { return m_pixels.ReleaseMemory(); }
     PixelBuffer& Pixels() { return m_pixels; }
     bool Exists() const { return !m_pixels.Empty(); }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace lumi {
 
@@ -20,8 +21,19 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, int rowAlign
     : m_width(width), m_height(height), m_format(format) {
     const int rowBytes = width * format.BytesPerPixel();
     m_pitch = (rowBytes + rowAlign - 1) / rowAlign * rowAlign;
-    m_storage.assign(static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(height), 0);
-    m_bits = m_storage.empty() ? nullptr : m_storage.data();
+    const std::size_t bytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(height);
+    if (bytes == 0) return;
+    // calloc: large buffers come as fresh zero pages, resident only once drawn on.
+    m_storage.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (!m_storage) throw std::bad_alloc();
+    m_bits = m_storage.get();
+}
+
+std::uint8_t* PixelBuffer::ReleaseMemory() {
+    if (!m_storage) return nullptr;
+    std::uint8_t* memory = m_storage.release();
+    *this = PixelBuffer();
+    return memory;
 }
 
 PixelBuffer PixelBuffer::Wrap(std::uint8_t* bits, int width, int height, int pitch, PixelFormat format) {
@@ -38,9 +50,8 @@ PixelBuffer::PixelBuffer(PixelBuffer&& o) noexcept { *this = std::move(o); }
 
 PixelBuffer& PixelBuffer::operator=(PixelBuffer&& o) noexcept {
     if (this != &o) {
-        const bool owned = !o.m_storage.empty() && o.m_bits == o.m_storage.data();
         m_storage = std::move(o.m_storage);
-        m_bits = owned ? m_storage.data() : o.m_bits;
+        m_bits = o.m_bits;
         m_width = o.m_width;
         m_height = o.m_height;
         m_pitch = o.m_pitch;

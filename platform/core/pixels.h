@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace lumi {
 
@@ -47,6 +48,9 @@ public:
     PixelBuffer(int width, int height, PixelFormat format, int rowAlign = 4);
     // Over memory owned by someone else (an SDL surface, say).
     static PixelBuffer Wrap(std::uint8_t* bits, int width, int height, int pitch, PixelFormat format);
+    // Hands the buffer's own memory over (pitch x height bytes, to be given back with std::free)
+    // and leaves the buffer empty; null, and nothing changed, for a buffer over foreign memory.
+    std::uint8_t* ReleaseMemory();
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -79,7 +83,10 @@ public:
     ~PixelBuffer() = default;
 
 private:
-    std::vector<std::uint8_t> m_storage;
+    struct FreeMemory {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, FreeMemory> m_storage;
     std::uint8_t* m_bits = nullptr;
     int m_width = 0;
     int m_height = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/ddraw_device.h"
 #include "engine/sprite_image.h"
@@ -361,6 +362,27 @@ void MakeBitmap(CWnd* wnd, CBitmap& bm, int w, int h) {
         for (int x = 0; x < w; ++x) px.SetPixel(x, y, static_cast<std::uint32_t>(0x10203 * (x + 1) + 0x1000 * y) & 0xFFFFFF);
 }
 
+// The bitmap's rows, top row first, as they were before a capture that may take them.
+std::vector<std::vector<std::uint8_t>> RowsOf(CBitmap& bm, int bytes) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < bm.Pixels().Height(); ++y) rows.emplace_back(bm.Pixels().Row(y), bm.Pixels().Row(y) + bytes);
+    return rows;
+}
+
+// Draws `area` of the background at the origin and checks the screen against the rows it was captured from.
+void ExpectDrawnBack(EngineEnv& env, CDDrawDevice& dev, CBackgroundImage& bg, const RECT& area,
+                     const std::vector<std::vector<std::uint8_t>>& rows, int bpp) {
+    const POINT origin{0, 0};
+    bg.Draw(dev.m_pOffscreen, &area, &origin, FALSE, FALSE);
+    dev.Present(&env.window, nullptr, nullptr);
+    const PixelBuffer& screen = ThePlatform().Screen();
+    for (int y = area.top; y < area.bottom; ++y)
+        EXPECT_EQ(std::memcmp(screen.Row(y) + area.left * bpp, rows[y].data() + area.left * bpp,
+                              static_cast<std::size_t>((area.right - area.left) * bpp)),
+                  0)
+            << "row " << y;
+}
+
 TEST(Capture, TheBitmapRowsAreStoredBottomUpAtTheImageRowSizeAndDrawBackExactly) {
     struct Case {
         PixelFormat format;
@@ -370,29 +392,94 @@ TEST(Capture, TheBitmapRowsAreStoredBottomUpAtTheImageRowSizeAndDrawBackExactly)
                  {PixelFormat::Bgr24(), 8},   {PixelFormat::Rgb565(), 3}, {PixelFormat::Rgb555(), 6},
                  {PixelFormat::Xrgb32(), 4, 3}, {PixelFormat::Bgr24(), 4, 5}};  // odd heights: a middle row
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, width " << c.width << ", height " << c.height);
-        EngineEnv env(Screen(c.format, c.width, c.height));
-        CDDrawDevice dev;
-        ASSERT_TRUE(dev.Create(&env.window, c.width, c.height));
-        CBitmap bm;
-        MakeBitmap(&env.window, bm, c.width, c.height);
-        CBackgroundImage bg;
-        ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel));
-        EXPECT_EQ(bg.m_pInfo->biWidth, c.width);
-        EXPECT_EQ(bg.m_pInfo->biBitCount, c.format.bits);
-        EXPECT_EQ(bg.m_pColors, nullptr);
-        const int bpp = c.format.bits / 8;
-        // The bitmap's top row lies last in memory.
-        for (int y = 0; y < c.height; ++y)
-            EXPECT_EQ(std::memcmp(bg.m_pBits + (c.height - 1 - y) * bg.GetRowBytes(), bm.Pixels().Row(y), c.width * bpp), 0) << y;
-
-        const RECT area{0, 0, c.width, c.height};
-        const POINT origin{0, 0};
-        bg.Draw(dev.m_pOffscreen, &area, &origin, FALSE, FALSE);
-        dev.Present(&env.window, nullptr, nullptr);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) EXPECT_EQ(ThePlatform().Screen().GetPixel(x, y), bm.Pixels().GetPixel(x, y));
+        for (const CaptureBits use : {CaptureBits::Copy, CaptureBits::Take}) {
+            SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, width " << c.width << ", height " << c.height
+                                              << (use == CaptureBits::Take ? ", taken" : ", copied"));
+            EngineEnv env(Screen(c.format, c.width, c.height));
+            CDDrawDevice dev;
+            ASSERT_TRUE(dev.Create(&env.window, c.width, c.height));
+            CBitmap bm;
+            MakeBitmap(&env.window, bm, c.width, c.height);
+            const int bpp = c.format.bits / 8;
+            const auto rows = RowsOf(bm, c.width * bpp);
+            CBackgroundImage bg;
+            ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel, nullptr, use));
+            EXPECT_EQ(bg.m_pInfo->biWidth, c.width);
+            EXPECT_EQ(bg.m_pInfo->biBitCount, c.format.bits);
+            EXPECT_EQ(bg.m_pColors, nullptr);
+            // Taken only where the bitmap's rows are the image's (a 16-bit bitmap's rows are padded
+            // to 2 bytes, a 24-bit one's too; the image's to 4); a copy leaves the bitmap alone.
+            const bool sameRows = bg.GetRowBytes() == (c.width * bpp + 1) / 2 * 2;
+            EXPECT_EQ(bm.Exists(), use == CaptureBits::Copy || !sameRows);
+            EXPECT_EQ(bg.HeldBytes(), static_cast<std::size_t>(bg.GetRowBytes()) * c.height);
+            // The bitmap's top row lies last in memory.
+            for (int y = 0; y < c.height; ++y)
+                EXPECT_EQ(std::memcmp(bg.m_pBits + (c.height - 1 - y) * bg.GetRowBytes(), rows[y].data(), c.width * bpp), 0) << y;
+            ExpectDrawnBack(env, dev, bg, RECT{0, 0, c.width, c.height}, rows, bpp);
+        }
     }
+}
+
+TEST(Capture, ABitmapOfIdenticalRowsKeepsOneRowAndDrawsEveryRowFromIt) {
+    struct Case {
+        PixelFormat format;
+        int width, height;
+        bool lastRowDiffers;  // then every row is kept
+    } cases[] = {{PixelFormat::Xrgb32(), 9, 7, false}, {PixelFormat::Bgr24(), 7, 5, false},
+                 {PixelFormat::Rgb565(), 5, 4, false}, {PixelFormat::Xrgb32(), 9, 7, true},
+                 {PixelFormat::Bgr24(), 7, 5, true}};
+    for (const Case& c : cases) {
+        for (const CaptureBits use : {CaptureBits::Copy, CaptureBits::Take}) {
+            SCOPED_TRACE(::testing::Message() << c.format.bits << " bits " << c.width << " x " << c.height
+                                              << (c.lastRowDiffers ? ", last row differs" : "")
+                                              << (use == CaptureBits::Take ? ", taken" : ", copied"));
+            EngineEnv env(Screen(c.format, c.width, c.height));
+            CDDrawDevice dev;
+            ASSERT_TRUE(dev.Create(&env.window, c.width, c.height));
+            CBitmap bm;
+            MakeBitmap(&env.window, bm, c.width, c.height);
+            PixelBuffer& px = bm.Pixels();
+            // Columns of different colours, the same in every row.
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) px.SetPixel(x, y, px.GetPixel(x, 0));
+            if (c.lastRowDiffers) px.SetPixel(c.width - 1, c.height - 1, px.GetPixel(0, 0) ^ 1);
+            const int bpp = c.format.bits / 8;
+            const auto rows = RowsOf(bm, c.width * bpp);
+            CBackgroundImage bg;
+            ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel, nullptr, use));
+            const std::size_t rowBytes = static_cast<std::size_t>(bg.GetRowBytes());
+            EXPECT_EQ(bg.HeldBytes(), c.lastRowDiffers ? rowBytes * c.height : rowBytes);
+            // Every pixel's address reads that pixel's value.
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    EXPECT_EQ(std::memcmp(bg.GetPixelAddress(x, y), rows[y].data() + x * bpp, bpp), 0) << x << "," << y;
+            // Whole and in parts (the draw starts at a row other than the first).
+            ExpectDrawnBack(env, dev, bg, RECT{0, 0, c.width, c.height}, rows, bpp);
+            ExpectDrawnBack(env, dev, bg, RECT{2, 1, c.width - 1, c.height - 1}, rows, bpp);
+        }
+    }
+}
+
+TEST(Capture, ATakenBitmapStaysWhenImageMemoryFails) {
+    EngineEnv env(Screen(PixelFormat::Xrgb32(), 6, 3));
+    CDDrawDevice dev;
+    ASSERT_TRUE(dev.Create(&env.window, 6, 3));
+    CBitmap bm;
+    MakeBitmap(&env.window, bm, 6, 3);
+    const auto rows = RowsOf(bm, 6 * 4);
+    CBackgroundImage bg;
+    for (int ok : {0, 1}) {  // the header, then the rows
+        env.backend.faults.images.Fail(ok);
+        EXPECT_FALSE(bg.Capture(&bm, 32, nullptr, CaptureBits::Take)) << ok;
+        EXPECT_EQ(bg.m_pBits, nullptr);
+        ASSERT_TRUE(bm.Exists());
+        EXPECT_EQ(RowsOf(bm, 6 * 4), rows);
+    }
+    EXPECT_EQ(env.backend.faults.images.Live(), 0);
+    ASSERT_TRUE(bg.Capture(&bm, 32, nullptr, CaptureBits::Take));
+    EXPECT_FALSE(bm.Exists());
+    bg.Clear();
+    EXPECT_EQ(env.backend.faults.images.Live(), 0);
 }
 
 TEST(Capture, RefusedAtDepthEightAndForABitmapOfAnotherDepth) {
