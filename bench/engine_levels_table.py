@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+# The per-level tables of docs/performance.md from bench_engine_blit JSON runs: for each benchmark the
+# median over the runs of its median, and the ratios under each table.
+#   LEVELS="sse2 avx2 avx512" python3 bench/engine_levels_table.py RUN_DIR [RUN_DIR...]
+# Each RUN_DIR holds LEVEL.json from one run per level (see docs/performance.md).
+import json
+import os
+import statistics
+import sys
+
+dirs = sys.argv[1:]
+def med(level):
+    vals = {}
+    for d in dirs:
+        js = json.load(open(f"{d}/{level}.json"))
+        assert js['context']['lumidrea_cpu'] == level, js['context']['lumidrea_cpu']
+        for b in js['benchmarks']:
+            if b.get('aggregate_name') != 'median': continue
+            n = b['run_name']
+            if 'beside' in n:
+                vals.setdefault(n + '#over', []).append(b['over_memcpy'])
+            else:
+                vals.setdefault(n, []).append(b['cpu_time'] / 1000.0)
+    return {k: statistics.median(v) for k, v in vals.items()}
+cols = [('256x256', 'sprite'), ('256x256', 'noise'), ('1920x1080', 'sprite'), ('1920x1080', 'noise')]
+
+for level in os.environ.get('LEVELS', 'sse2 avx2 avx512').split():
+    m = med(level)
+    def get(name, area, pat):
+        for k in (f"copy/{name}/{pat}/{area}/32bit", f"copy/{name}/{area}/32bit"):
+            if k in m: return m[k]
+        return None
+    print(f"### {level}\n")
+    print("| 32 bits, µs | " + " | ".join(f"{a} {p}" for a, p in cols) + " |")
+    print("|---|" + "---:|" * 4)
+    for name in ['memcpy', 'ours_unkeyed', 'ours_keyed', 'ours_stencil', 'sdl_colorkey', 'sdl_colorkey_rle']:
+        cells = []
+        for a, p in cols:
+            if name in ('memcpy', 'ours_unkeyed') and p == 'noise': cells.append(''); continue
+            v = get(name, a, p); cells.append(f"{v:.1f}" if v is not None else '')
+        print(f"| `{name}` | " + " | ".join(cells) + " |")
+    print()
+    for a in ['256x256', '1920x1080']:
+        beside = m[f"copy/ours_unkeyed_beside_memcpy/{a}/32bit/manual_time#over"]
+        sep = get('ours_unkeyed', a, 'sprite') / get('memcpy', a, 'sprite')
+        s = lambda x, y, p: get(x, a, p) / get(y, a, p)
+        print(f"- {a}: unkeyed over memcpy {beside:.3f} side by side ({sep:.3f} apart); sprite: RLE over keyed {s('sdl_colorkey_rle','ours_keyed','sprite'):.2f}, RLE over stencil {s('sdl_colorkey_rle','ours_stencil','sprite'):.2f}; noise: colour key over keyed {s('sdl_colorkey','ours_keyed','noise'):.1f}, over stencil {s('sdl_colorkey','ours_stencil','noise'):.1f}")
+    for p in ['sprite', 'noise']:
+        conv = m[f"convert/ours_reload_and_convert/{p}/256x256/32bit"] - m[f"convert/ours_reload/{p}/256x256/32bit"]
+        sdl = m[f"convert/sdl/{p}/256x256/32bit"]
+        print(f"- convert {p}: ours {conv:.1f} µs, SDL {sdl:.1f} µs, ours over SDL {conv/sdl:.2f}")
+    print()
