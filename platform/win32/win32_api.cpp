@@ -149,9 +149,13 @@ void PostClose(Handle window) { PostMessageW(ToHwnd(window), WM_CLOSE, 0, 0); }
 // ---------------------------------------------------------------- the screen bitmap
 
 ScreenBitmap::ScreenBitmap(int width, int height, const ScreenMode& mode) : m_width(width), m_height(height) {
+    // The header with what follows it: the channel masks at 16 bits, the colour table at 8.
     struct {
         BITMAPINFOHEADER h;
-        DWORD masks[3];
+        union {
+            DWORD masks[3];
+            RGBQUAD colours[256];
+        };
     } info{};
     info.h.biSize = sizeof info.h;
     info.h.biWidth = width;
@@ -159,10 +163,17 @@ ScreenBitmap::ScreenBitmap(int width, int height, const ScreenMode& mode) : m_wi
     info.h.biPlanes = 1;
     info.h.biBitCount = static_cast<WORD>(mode.bits);
     info.h.biCompression = mode.bits == 16 ? BI_BITFIELDS : BI_RGB;
-    info.masks[0] = mode.redMask;
-    info.masks[1] = mode.greenMask;
-    info.masks[2] = mode.blueMask;
     HDC screen = GetDC(nullptr);
+    if (mode.bits == 8) {
+        // The system palette's colours, so the desktop's indexes keep their meaning in the copy.
+        PALETTEENTRY system[256]{};
+        GetSystemPaletteEntries(screen, 0, 256, system);
+        for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{system[i].peBlue, system[i].peGreen, system[i].peRed, 0};
+    } else {
+        info.masks[0] = mode.redMask;
+        info.masks[1] = mode.greenMask;
+        info.masks[2] = mode.blueMask;
+    }
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits) {
@@ -189,6 +200,10 @@ ScreenBitmap::~ScreenBitmap() {
     }
     if (m_bitmap) DeleteObject(static_cast<HBITMAP>(m_bitmap));
     if (m_palette) DeleteObject(static_cast<HPALETTE>(m_palette));
+}
+
+void ScreenBitmap::GetColours(std::uint8_t* bgrx) const {
+    if (m_dc) GetDIBColorTable(static_cast<HDC>(m_dc), 0, 256, reinterpret_cast<RGBQUAD*>(bgrx));
 }
 
 void ScreenBitmap::SetColours(const std::uint8_t* bgrx) {

@@ -73,6 +73,7 @@ public:
     std::uint8_t* Bits() const { return m_pixels; }
     int Pitch() const { return m_pitch; }
     // The colours of an 8-bit bitmap's indexes: 256 entries of blue, green, red, 0.
+    void GetColours(std::uint8_t* bgrx) const;
     void SetColours(const std::uint8_t* bgrx);
     // Copies an area of the bitmap to the same place in the window.
     void Show(Handle window, Box area);

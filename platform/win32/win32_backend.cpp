@@ -228,6 +228,14 @@ bool Win32Backend::OnCreating(HWND h, HWND parent) {
         if (m_bitmap->Ok()) {
             m_screen = PixelBuffer::Wrap(m_bitmap->Bits(), m_mode.width, m_mode.height, m_bitmap->Pitch(),
                                          FormatOf(m_mode));
+            if (m_mode.bits == 8) {
+                // The program's drawing picks indexes by the colours the bitmap gives them.
+                std::uint8_t table[256 * 4];
+                m_bitmap->GetColours(table);
+                for (int i = 0; i < 256; ++i)
+                    m_screen.Palette()[static_cast<std::size_t>(i)] =
+                        PaletteEntry{table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
+            }
             m_stage.PhysicalChanged(PhysicalScreenSize());
             if (background != Background::None)
                 m_screen.Fill(0, 0, m_mode.width, m_mode.height,
