@@ -572,6 +572,8 @@ test_japanese_folder() {
 
 # ---------------------------------------------------------------- depth 8
 
+# The tile saver's colours at 8 bits are not compared with the reference: wine shows no realised
+# palette (palette_check.sh proves it without the program).
 test_depth_8() {
   local mode code
   for mode in 1 2 3 4; do
