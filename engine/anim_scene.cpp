@@ -149,8 +149,7 @@ void CAnimScene::Compose(const RECT* area) {
     const RECT whole{0, 0, static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwWidth),
                      static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwHeight)};
     const RECT a = area ? *area : whole;
-    const POINT origin{0, 0};
-    m_pBackground->Draw(m_pOffscreen, &a, &origin, FALSE, FALSE);
+    m_pBackground->DrawArea(m_pOffscreen, a);
     for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ddraw_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/key_runs.h"
@@ -120,6 +121,30 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
                 }
             }
         }
+    }
+    m_pSurface->Unlock(nullptr);
+    return TRUE;
+}
+
+BOOL CSurface::FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth) {
+    if (!m_pSurface || !pixel) return FALSE;
+    DDSURFACEDESC desc{};
+    desc.dwSize = kSurfaceDescSize;
+    if (m_pSurface->Lock(nullptr, &desc, DDLOCK_SURFACEMEMORYPTR, nullptr) != DD_OK) return FALSE;
+    const int bpp = depth / 8;
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, static_cast<int>(desc.dwWidth));
+    const int bottom = std::min(y + height, static_cast<int>(desc.dwHeight));
+    if ((bpp == 2 || bpp == 3 || bpp == 4) && desc.lpSurface && left < right && top < bottom) {
+        auto* surface = static_cast<std::uint8_t*>(desc.lpSurface);
+        const auto bytes = static_cast<std::size_t>(right - left) * bpp;
+        std::uint8_t* first = surface + static_cast<std::ptrdiff_t>(top) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp;
+        // The first row by doubling what is written; the others are copies of it, read from the cache.
+        std::memcpy(first, pixel, static_cast<std::size_t>(bpp));
+        for (std::size_t done = bpp; done < bytes; done *= 2) std::memcpy(first + done, first, std::min(done, bytes - done));
+        for (int k = top + 1; k < bottom; ++k)
+            std::memcpy(surface + static_cast<std::ptrdiff_t>(k) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp,
+                        first, bytes);
     }
     m_pSurface->Unlock(nullptr);
     return TRUE;

@@ -418,6 +418,7 @@ bool AllRowsEqual(const std::uint8_t* rows, std::size_t rowBytes, std::size_t he
 
 BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout, CaptureBits use) {
     Clear();
+    m_solid = false;
     m_nBitCount = depth;
     if (depth == 8 || !bitmap) return FALSE;
     BITMAP bm;
@@ -499,7 +500,25 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
     m_pBits = rows;
     m_pColors = nullptr;
     m_bConverted = true;
+
+    // One colour: every row is the first (kept once), and every pixel of it is its first.
+    const std::size_t bpp = static_cast<std::size_t>(depth / 8);
+    const std::size_t pixelBytes = static_cast<std::size_t>(bm.bmWidth) * bpp;
+    bool solid = m_bOneRow || height == 1;
+    for (std::size_t x = bpp; solid && x < pixelBytes; x += bpp) solid = std::memcmp(rows, rows + x, bpp) == 0;
+    m_solid = solid;
     return TRUE;
+}
+
+void CBackgroundImage::DrawArea(CSurface* target, const RECT& area) {
+    const POINT origin{0, 0};
+    if (!m_solid || !target || !m_pInfo || !m_pBits || !m_bConverted || !RowsFit()) {
+        Draw(target, &area, &origin, FALSE, FALSE);
+        return;
+    }
+    RECT r;
+    if (!ClipDraw(*target, area, origin, r)) return;
+    target->FillBits(m_pBits, r.left, r.top, r.right - r.left, r.bottom - r.top, m_nBitCount);
 }
 
 }  // namespace lumi

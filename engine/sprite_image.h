@@ -73,12 +73,12 @@ protected:
     bool m_bRunsOnly = false;       // the rows are gone: keyed draws read m_runs alone
     bool m_bOneRow = false;         // every row is the same: the block holds it once
     std::uint8_t m_key[4] = {};     // with m_bRunsOnly: the top-left pixel
+    // The part of the picture placed at `pos` that lies in `area` and on the target; false if none.
+    bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
 
 private:
     BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
     void DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);
-    // The part of the picture placed at `pos` that lies in `area` and on the target; false if none.
-    bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
     // Where the draw of `r` starts in the key runs (none when `runs` is null).
     KeyRunsWindow RunsWindow(const KeyRuns* runs, const RECT& r, const POINT& pos) const;
     // The key runs of the rows at m_nBitCount for this key, found once.
@@ -112,6 +112,14 @@ public:
     // otherwise are converted to it: the system's bitmaps need not share the display's layout.
     // A picture whose rows are all the same keeps one row.
     BOOL Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layout = nullptr, CaptureBits use = CaptureBits::Copy);
+    // Draws the part of the picture inside `area` with its top-left pixel at (0, 0), as Draw
+    // without a key does. A picture of one colour (a saver's solid background) is filled rather
+    // than copied: half the memory traffic of every tick's compose.
+    void DrawArea(CSurface* target, const RECT& area);
+    bool IsSolid() const { return m_solid; }
+
+private:
+    bool m_solid = false;  // every pixel is alike
 };
 
 // Image memory, zero-filled unless the caller writes every byte itself. Null when it cannot be

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/ddraw_device.h"
@@ -480,6 +481,54 @@ TEST(Capture, ATakenBitmapStaysWhenImageMemoryFails) {
     EXPECT_FALSE(bm.Exists());
     bg.Clear();
     EXPECT_EQ(env.backend.faults.images.Live(), 0);
+}
+
+// A background of one colour is filled rather than copied: the surface ends byte for byte as the
+// copy leaves it, inside the picture and the area alone.
+TEST(Capture, APictureOfOneColourIsFilledWhereItWouldBeCopied) {
+    const RECT areas[] = {{3, 2, 20, 10}, {25, 20, 45, 40}, {33, 25, 40, 30}, {-5, -5, 4, 3}, {10, 10, 10, 20}};
+    for (const PixelFormat format : {PixelFormat::Xrgb32(), PixelFormat::Bgr24(), PixelFormat::Rgb565()})
+        for (const int variant : {0, 1, 2}) {  // one colour; one pixel of the last row other; a column other
+            const bool oneColour = variant == 0;
+            SCOPED_TRACE(::testing::Message() << format.bits << " bits, variant " << variant);
+            EngineEnv env(Screen(format, 40, 30));
+            CDDrawDevice dev;
+            ASSERT_TRUE(dev.Create(&env.window, 40, 30));
+            CBitmap bm;
+            MakeBitmap(&env.window, bm, 32, 24);
+            bm.Pixels().Fill(0, 0, 32, 24, bm.Pixels().MapRgb(Rgb{192, 160, 128}));
+            if (variant == 1) bm.Pixels().SetPixel(31, 23, bm.Pixels().MapRgb(Rgb{1, 2, 3}));
+            if (variant == 2) bm.Pixels().Fill(5, 0, 6, 24, bm.Pixels().MapRgb(Rgb{1, 2, 3}));
+            CBackgroundImage bg;
+            ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel));
+            EXPECT_EQ(bg.IsSolid(), oneColour);
+
+            // The offscreen surface's bytes after a draw over noise.
+            auto drawn = [&](bool filled, const RECT& area) {
+                DDSURFACEDESC d{};
+                d.dwSize = kSurfaceDescSize;
+                EXPECT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+                auto* bits = static_cast<std::uint8_t*>(d.lpSurface);
+                const std::size_t size = static_cast<std::size_t>(d.lPitch) * 30;
+                std::mt19937 rng(9);
+                for (std::size_t i = 0; i < size; ++i) bits[i] = static_cast<std::uint8_t>(rng());
+                dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+                const POINT origin{0, 0};
+                if (filled)
+                    bg.DrawArea(dev.m_pOffscreen, area);
+                else
+                    bg.Draw(dev.m_pOffscreen, &area, &origin, FALSE, FALSE);
+                EXPECT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+                std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(d.lpSurface), static_cast<std::uint8_t*>(d.lpSurface) + size);
+                dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
+                return out;
+            };
+            for (const RECT& area : areas) {
+                SCOPED_TRACE(::testing::Message() << "area " << area.left << "," << area.top << " to " << area.right << ","
+                                                  << area.bottom);
+                EXPECT_EQ(drawn(true, area), drawn(false, area));
+            }
+        }
 }
 
 TEST(Capture, RefusedAtDepthEightAndForABitmapOfAnotherDepth) {
