@@ -37,7 +37,7 @@ for mode in ${LUMIDREA_MODES:-0 1 2 3 4}; do
   pid=$!
   sleep "$seconds"
   hwm=$(kib "/proc/$pid/status" VmHWM) rss=$(kib "/proc/$pid/status" VmRSS)
-  shm=$(kib "/proc/$pid/smaps_rollup" RssShmem)
+  shm=$(kib "/proc/$pid/status" RssShmem)
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   printf '| %s | %s MiB | %s MiB | %s MiB |\n' "${names[$mode]}" "$(mib "$hwm")" "$(mib "$rss")" "$(mib "$shm")"
