@@ -333,6 +333,24 @@ TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
     EXPECT_EQ(rig.Offscreen(55, 55), kBackground);
 }
 
+TEST(Scene, EachClipIsConvertedBeforeTheNextIsRead) {
+    // So that a scene's frames are never all held as read at once. Reading the first clip takes
+    // three blocks and converting it six; the next block is the second clip's first frame, which
+    // cannot be had: that clip ends the list with the message, and the first plays converted.
+    SceneRig rig;
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 50, 50, 0, 1}}),
+                  Clip("walk.dat", true, {MotionStepPlan{2, 100, 100, 0, 1}})};
+    rig.env.backend.faults.images.Fail(3 + 2 * 3);
+    EXPECT_TRUE(rig.Load(plan));
+    ASSERT_EQ(rig.scene.m_clips.size(), 1u);
+    EXPECT_EQ(rig.env.MessageTexts(),
+              (std::vector<std::string>{std::string("メモリが足りません\n") + rig.env.DataFile("walk.dat")}));
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(55, 55), kRed);
+    EXPECT_EQ(rig.Offscreen(105, 105), kBackground);
+}
+
 TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
     SceneRig rig;
     WriteText(rig.env.DataFile("s.cfg"), "walk.dat\nloop = 1\n1 0 0 0 1\n2 0 0 0 1\n");
