@@ -44,25 +44,21 @@ namespace {
 template <class WordAt>
 std::size_t ScanRow(int width, std::size_t limit, WordAt wordAt, std::uint16_t* out) {
     std::size_t n = 0;
-    bool inKey = true;
     int runStart = 0;
+    std::uint64_t before = 1;  // the flag of the pixel before: the first run counts as key-coloured
     for (int base = 0; base < width; base += 64) {
         const int valid = width - base < 64 ? width - base : 64;
         const std::uint64_t validMask = valid == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
         const std::uint64_t word = wordAt(base);
-        int bit = 0;
-        while (bit < valid) {
-            std::uint64_t change = (inKey ? ~word : word) & validMask;
-            change &= ~std::uint64_t{0} << bit;
-            if (!change) break;
-            bit = __builtin_ctzll(change);
+        // A bit for each pixel whose flag differs from the one before it: where a run starts.
+        for (std::uint64_t starts = (word ^ ((word << 1) | before)) & validMask; starts; starts &= starts - 1) {
+            const int at = base + __builtin_ctzll(starts);
             if (n == limit) return 0;
-            out[n++] = static_cast<std::uint16_t>(base + bit - runStart);
-            runStart = base + bit;
-            inKey = !inKey;
+            out[n++] = static_cast<std::uint16_t>(at - runStart);
+            runStart = at;
         }
+        before = word >> 63;
     }
-    if (n == limit + 1) return 0;
     out[n++] = static_cast<std::uint16_t>(width - runStart);
     return n;
 }
