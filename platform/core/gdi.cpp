@@ -109,17 +109,39 @@ UINT CDC::RealizePalette() {
             return *changed;
     PixelBuffer* target = Target();
     if (!target || target->Format().bits != 8) return 0;
-    // Logical palette entries go into the system palette in order; the first and last ten
-    // entries of an 8-bit screen stay the system's static colours.
+    // The first and last ten entries of an 8-bit screen stay the system's static colours. In the
+    // screen's palette a flag marks the entries that a realised palette holds.
+    constexpr int kFirst = 10, kEnd = 246;
+    constexpr std::uint8_t kHeld = 0x80;
     auto& sys = target->Palette();
+    const auto sameColour = [](const PaletteEntry& a, const PaletteEntry& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
     UINT changed = 0;
-    int slot = 10;
-    for (const PaletteEntry& e : m_palette->Entries()) {
-        if (slot >= 246) break;
-        PaletteEntry v = e;
-        v.flags = 0;
-        if (!(sys[slot] == v)) ++changed;
-        sys[slot++] = v;
+    if (!m_paletteBackground) {
+        // The foreground palette has the system palette to itself: its entries in order.
+        for (int slot = kFirst; slot < kEnd; ++slot) sys[slot].flags = 0;
+        int slot = kFirst;
+        for (const PaletteEntry& e : m_palette->Entries()) {
+            if (slot >= kEnd) break;
+            if (!sameColour(sys[slot], e)) ++changed;
+            sys[slot++] = PaletteEntry{e.red, e.green, e.blue, kHeld};
+        }
+    } else {
+        // A background palette uses the colours already there and takes only entries no realised
+        // palette holds; the rest of its colours are matched to the nearest at drawing. So what
+        // other pictures drew keeps its colours.
+        int slot = kFirst;
+        for (const PaletteEntry& e : m_palette->Entries()) {
+            if (std::any_of(sys.begin(), sys.end(), [&](const PaletteEntry& s) {
+                    return sameColour(s, e) && (&s < &sys[kFirst] || &s >= &sys[kEnd] || (s.flags & kHeld));
+                }))
+                continue;
+            while (slot < kEnd && (sys[slot].flags & kHeld)) ++slot;
+            if (slot >= kEnd) break;
+            if (!sameColour(sys[slot], e)) ++changed;
+            sys[slot++] = PaletteEntry{e.red, e.green, e.blue, kHeld};
+        }
     }
     if (m_screen && changed) ThePlatform().ScreenUpdated(nullptr, ScreenUpdate::Paint);
     return changed;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "picture_fixtures.h"
 #include "pictures/sdib.h"
@@ -142,6 +143,80 @@ TEST_F(SDibLoading, PaintDrawsTheWholePictureAtTheOffsetAndNothingWithoutOne) {
     EXPECT_EQ(t.At(7, 6), t.Fill());
     dib.Paint(&t.Dc());
     EXPECT_EQ(t.At(0, 0), (Rgb{0, 0, 200}));
+}
+
+// The tile saver's order on an 8-bit screen: tiles realised as background palettes, then the whole
+// picture as the foreground one. A background palette takes only entries no realised palette
+// holds, so what an earlier tile drew keeps its colours; the foreground one has them all.
+TEST(SDibPalette, ABackgroundPaletteKeepsWhatOthersDrewAndTheForegroundOneTakesTheScreen) {
+    HeadlessBackend b({16, 16, PixelFormat::Indexed8()});
+    b.Install();
+    TempFolder folder;
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, kNoWindow, 0));
+    // A 3 x 1 picture of these colours, painted on row y.
+    const auto picture = [&](const std::string& name, const std::vector<Rgb>& colours) {
+        auto dib = std::make_unique<SDib>(ScreenDisplay());
+        EXPECT_TRUE(dib->Load(folder.Write(
+            name, BmpFile(Concat({InfoHeader(40, 3, 1, 8, 0, 3), ColourTable(colours), Bytes{0, 1, 2, 0}})))));
+        return dib;
+    };
+    const auto paint = [&](SDib& dib, int y) {
+        CClientDC dc(&wnd);
+        const POINT at{0, y};
+        dib.Paint(&dc, &at);
+    };
+    const auto row = [&](int y) {
+        return std::vector<Rgb>{b.Screen().GetRgb(0, y), b.Screen().GetRgb(1, y), b.Screen().GetRgb(2, y)};
+    };
+    const std::vector<Rgb> first{{200, 10, 10}, {10, 200, 10}, {10, 10, 200}};
+    const std::vector<Rgb> second{{250, 250, 0}, {0, 250, 250}, {250, 0, 250}};
+    const std::vector<Rgb> whole{{90, 40, 20}, {20, 90, 40}, {40, 20, 90}};
+    auto tile1 = picture("1.bmp", first), tile2 = picture("2.bmp", second), all = picture("all.bmp", whole);
+
+    EXPECT_EQ(tile1->RealizePalette(&wnd, TRUE), 3u);
+    paint(*tile1, 0);
+    EXPECT_EQ(tile2->RealizePalette(&wnd, TRUE), 3u);
+    paint(*tile2, 1);
+    EXPECT_EQ(row(0), first);
+    EXPECT_EQ(row(1), second);
+
+    EXPECT_EQ(all->RealizePalette(&wnd, FALSE), 3u);
+    paint(*all, 2);
+    EXPECT_EQ(row(2), whole);
+    EXPECT_EQ(row(0), whole);  // its entries were the first tile's
+    EXPECT_EQ(row(1), second);
+    // The foreground palette holds its entries only: a tile's colours go to the others again.
+    EXPECT_EQ(tile1->RealizePalette(&wnd, TRUE), 3u);
+    EXPECT_EQ(row(2), whole);
+    wnd.DestroyWindow();
+}
+
+// A background palette that finds every entry held keeps to the colours there are.
+TEST(SDibPalette, ABackgroundPaletteOnAFullSystemPaletteChangesNothing) {
+    HeadlessBackend b({16, 16, PixelFormat::Indexed8()});
+    b.Install();
+    TempFolder folder;
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, kNoWindow, 0));
+    LOGPALETTE lp;
+    for (int i = 0; i < 236; ++i)
+        lp.entries.push_back(PaletteEntry{static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i), 0});
+    CPalette full;
+    ASSERT_TRUE(full.CreatePalette(lp));
+    {
+        CClientDC dc(&wnd);
+        dc.SelectPalette(&full, FALSE);
+        EXPECT_GT(dc.RealizePalette(), 0u);
+    }
+    const auto before = b.Screen().Palette();
+    SDib dib(ScreenDisplay());
+    ASSERT_TRUE(dib.Load(folder.Write(
+        "t.bmp", BmpFile(Concat({InfoHeader(40, 3, 1, 8, 0, 3), ColourTable({{0, 255, 0}, {255, 255, 0}, {1, 2, 3}}),
+                                 Bytes{0, 1, 2, 0}})))));
+    EXPECT_EQ(dib.RealizePalette(&wnd, TRUE), 0u);
+    EXPECT_EQ(b.Screen().Palette(), before);
+    wnd.DestroyWindow();
 }
 
 TEST(SDibPalette, OnAnEightBitScreenTheRealizedPaletteShowsThePictureInItsColours) {
