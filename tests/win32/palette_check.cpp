@@ -1,13 +1,15 @@
 // Whether the system shows a realised palette's colours on an 8-bit screen, with nothing of the
 // program involved: a top-most popup realises a palette of 64 colours as the foreground palette,
-// paints an 8-bit picture of 64 bands of those colours (SetDIBitsToDevice, DIB_RGB_COLORS) and
-// reads each band back (GetPixel). It stays up for the time given so that the screen can be
-// photographed (palette_check.sh does).
-//   palette_check.exe [MILLISECONDS]    exit 0 when every band reads back exactly, 1 when not,
-//                                       2 when the screen has no palette
+// paints an 8-bit picture of 64 bands of those colours (SetDIBitsToDevice; its colour table holds
+// the colours, or with "indexes" the palette's indexes, DIB_PAL_COLORS) and reads each band back
+// (GetPixel). It stays up for the time given so that the screen can be photographed
+// (palette_check.sh does).
+//   palette_check.exe [MILLISECONDS [indexes]]    exit 0 when every band reads back exactly, 1 when
+//                                                 not, 2 when the screen has no palette
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -25,6 +27,7 @@ PALETTEENTRY BandColour(int i) {
 
 int wmain(int argc, wchar_t** argv) {
     const DWORD stay = argc > 1 ? static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)) : 3000;
+    const bool indexes = argc > 2 && std::wcscmp(argv[2], L"indexes") == 0;
     HWND window = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, kBands * kBandWidth,
                                   480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     HDC dc = GetDC(window);
@@ -67,11 +70,16 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < kBands; ++i) {
         const PALETTEENTRY c = BandColour(i);
         info.colours[i] = RGBQUAD{c.peBlue, c.peGreen, c.peRed, 0};
+        if (indexes) {
+            // The table's entries are 16-bit indexes into the selected palette.
+            const WORD index = static_cast<WORD>(i);
+            std::memcpy(reinterpret_cast<WORD*>(info.colours) + i, &index, sizeof index);
+        }
     }
     std::vector<BYTE> rows(static_cast<std::size_t>(info.h.biWidth) * 480);
     for (std::size_t p = 0; p < rows.size(); ++p) rows[p] = static_cast<BYTE>((p % info.h.biWidth) / kBandWidth);
     SetDIBitsToDevice(dc, 0, 0, info.h.biWidth, 480, 0, 0, 0, 480, rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                      DIB_RGB_COLORS);
+                      indexes ? DIB_PAL_COLORS : DIB_RGB_COLORS);
     GdiFlush();
 
     int exact = 0;
@@ -84,9 +92,9 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("band %d reads back %d,%d,%d for %d,%d,%d\n", i, GetRValue(got), GetGValue(got),
                         GetBValue(got), want.peRed, want.peGreen, want.peBlue);
     }
-    std::printf("realised %u entries; the system palette holds %d of the %d colours; %d of %d bands read back "
-                "exactly\n",
-                realised, inSystem, kBands, exact, kBands);
+    std::printf("%s: realised %u entries; the system palette holds %d of the %d colours; %d of %d bands read "
+                "back exactly\n",
+                indexes ? "DIB_PAL_COLORS" : "DIB_RGB_COLORS", realised, inSystem, kBands, exact, kBands);
     std::fflush(stdout);
     Sleep(stay);
     ReleaseDC(window, dc);
