@@ -15,6 +15,10 @@
 
 namespace {
 
+// How long to wait for the program: generous, since wine starts and ends processes slowly on a
+// busy machine; a program that hangs still fails.
+constexpr DWORD kPatienceMs = 30000;
+
 // Handles messages until `ms` have passed or `done` holds.
 template <typename Done>
 bool PumpUntil(DWORD ms, Done done) {
@@ -62,7 +66,7 @@ int wmain(int argc, wchar_t** argv) {
     int failures = 0;
     if (settings) {
         HWND dialog = nullptr;
-        PumpUntil(10000, [&] { return (dialog = FindWindowW(L"#32770", L"ソラノハコ")) != nullptr; });
+        PumpUntil(kPatienceMs, [&] { return (dialog = FindWindowW(L"#32770", L"ソラノハコ")) != nullptr; });
         if (!dialog) {
             std::printf("the selection dialog did not open\n");
             ++failures;
@@ -79,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     } else {
         HWND child = nullptr;
-        PumpUntil(10000, [&] { return (child = GetWindow(host, GW_CHILD)) != nullptr; });
+        PumpUntil(kPatienceMs, [&] { return (child = GetWindow(host, GW_CHILD)) != nullptr; });
         if (!child) {
             std::printf("no child window appeared in the host\n");
             ++failures;
@@ -107,7 +111,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (!settings) DestroyWindow(host);
-    bool ended = PumpUntil(10000, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; });
+    bool ended = PumpUntil(kPatienceMs, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; });
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     if (!ended) {

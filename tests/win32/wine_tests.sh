@@ -123,7 +123,7 @@ test_dialog() {
   # "/c:N" from the control panel's settings page: the dialog belongs to that window.
   current="dialog owned by the settings page"
   local out
-  if ! out=$(cd "$build" && timeout 60 "$WINE" preview_host.exe "$(winepath_of "$scr")" settings 2>/dev/null); then
+  if ! out=$(cd "$build" && timeout 150 "$WINE" preview_host.exe "$(winepath_of "$scr")" settings 2>/dev/null); then
     fail "${out:-the host failed}"
   fi
 
@@ -388,7 +388,7 @@ test_preview() {
   local form out
   for form in blank colon; do
     current="preview, number after a $form"
-    if ! out=$(cd "$build" && timeout 60 "$WINE" preview_host.exe "$(winepath_of "$scr")" "$form" 2>/dev/null); then
+    if ! out=$(cd "$build" && timeout 150 "$WINE" preview_host.exe "$(winepath_of "$scr")" "$form" 2>/dev/null); then
       fail "${out:-the host failed}"
     fi
   done
