@@ -297,7 +297,7 @@ show_desktop_picture() {
     -depth 8 "$source"
   display -window root "$source"
   for ((i = 0; i < 50; i++)); do
-    [[ $(import -window root -format '%k' info: 2>/dev/null) -gt 100 ]] && break
+    [[ $(import -window root -format '%k' info: 2>/dev/null) -gt 1 ]] && break
     sleep 0.1
   done
   import -window root -depth 8 "$1"
@@ -315,15 +315,15 @@ screen_differs_from() {
 }
 
 # Whether the screenshot $1 (raw RGB) is a frame of lumidrea-render's run of mode $2 for start
-# second $3, sampled every $4 ms; further arguments go to lumidrea-render.
+# second $3, sampled every $4 ms for $5 ms; further arguments go to lumidrea-render.
 is_reference_frame() {
-  local shot=$1 mode=$2 t=$3 every=$4 work=$WINE_SESSION/frames bits=""
-  shift 4
+  local shot=$1 mode=$2 t=$3 every=$4 ms=$5 work=$WINE_SESSION/frames bits=""
+  shift 5
   local rdepth=$depth
   ((depth == 24)) && rdepth=32  # 24-bit X screens have 32-bit pixels
   ((depth == 16)) && bits=5
   rm -rf "$work/run" && mkdir -p "$work/run"
-  "$render" --mode "$mode" --data "$build/dat" --size 640x480 --depth "$rdepth" --time "$t" --ms 6000 \
+  "$render" --mode "$mode" --data "$build/dat" --size 640x480 --depth "$rdepth" --time "$t" --ms "$ms" \
     --every "$every" --frames "$work/run" "$@" >/dev/null 2>&1 || return 1
   # Equal frames once: a state held for many samples would only cost memory.
   (cd "$work/run" && md5sum -- *.png | awk 'seen[$1]++ {print $2}' | xargs -r rm --)
@@ -371,7 +371,8 @@ test_frames() {
     # take seconds over it. The latest second first: the first picture follows the reading closely.
     matched=""
     for ((t = t1; t >= t0; t--)); do
-      if is_reference_frame "$work/screen.rgb" "$mode" "$t" "$every" "${render_args[@]}"; then
+      # From that second to a few seconds past the screenshot.
+      if is_reference_frame "$work/screen.rgb" "$mode" "$t" "$every" $(((t1 - t + 5) * 1000)) "${render_args[@]}"; then
         matched=$t
         break
       fi
