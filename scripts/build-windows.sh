@@ -57,5 +57,5 @@ cmake -S . -B "$out/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLUMIDREA_TESTS=OFF >/dev/null
 cmake --build "$out/win" -j"$jobs"
 cp "$out/win/LUMIDREA.scr" "$out/win/preview_host.exe" "$out/win/message_box_watch.exe" \
-  "$out/win/registry_lock.exe" "$out/win/palette_check.exe" "$out/"
+  "$out/win/registry_lock.exe" "$out/win/palette_check.exe" "$out/win/wine_probe.exe" "$out/"
 echo "Built $out/LUMIDREA.scr (data in $out/dat/)"

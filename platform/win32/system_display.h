@@ -18,8 +18,8 @@ struct SystemDisplayHost {
     // A copy to the primary surface, offered to the backend first: `from` of the source's pixels
     // lands at `to` on the program's screen. False leaves it to the system's blit.
     std::function<bool(const PixelBuffer& source, const RECT& from, POINT to)> presentToScreen;
-    // Whether presentToScreen would take a copy now. Asked first: reading the source means locking
-    // the whole surface, which under some DirectDraw layers copies it back from video memory.
+    // Whether presentToScreen may take a copy now. Asked first: reading the source means locking
+    // the whole surface, which is wasted when the copy is not taken.
     std::function<bool()> screenTakesPresents;
 };
 

@@ -75,7 +75,7 @@ Win32Backend::Win32Backend()
     m_display.presentToScreen = [this](const PixelBuffer& source, const RECT& from, POINT to) {
         return PresentToScreen(source, from, to);
     };
-    m_display.screenTakesPresents = [this] { return m_stage.Active() && !m_screen.Empty(); };
+    m_display.screenTakesPresents = [this] { return !m_screen.Empty(); };
     m_timerWindow = win32::CreateMessageWindow();
     m_windows.UseSystemTimers({[this](HWND h, UINT_PTR id, UINT ms) { return StartSystemTimer(h, id, ms); },
                                [this](HWND h, UINT_PTR id) { StopSystemTimer(h, id); }});
@@ -135,10 +135,17 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
     m_bitmap->Show(real->second, area ? ToBox(*area) : win32::Box{0, 0, m_mode.width, m_mode.height});
 }
 
-// The display layer's offscreen pixels join the stage, which shows them as every other drawing:
-// the system's own stretching may smooth, and the stage's blocks stay crisp.
+// The display layer's offscreen pixels join the screen's bitmap, which GDI shows as every other
+// drawing: a GDI copy from a DIB section costs a fraction of the system's blit to the primary
+// surface (a tenth under wine), and on a stage the system's stretching may smooth where the
+// stage's blocks stay crisp.
 bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to) {
-    if (!m_stage.Active() || m_screen.Empty()) return false;
+    m_presentsInBitmap = PresentToBitmap(source, from, to);
+    return m_presentsInBitmap;
+}
+
+bool Win32Backend::PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to) {
+    if (m_screen.Empty()) return false;
     const PixelFormat& want = m_screen.Format();
     const PixelFormat& got = source.Format();
     // At 16 bits the display layer may lay out its channels otherwise than the screen's bitmap
@@ -280,6 +287,7 @@ void Win32Backend::OnDestroyed(HWND h) {
         win32::DestroyWindow(real);
         m_screen = PixelBuffer();
         m_bitmap.reset();
+        m_presentsInBitmap = false;
         m_screenWindow = kNoWindow;
         ++m_generation;
         return;
@@ -310,9 +318,9 @@ bool Win32Backend::OnRealMessage(win32::Handle real, unsigned message, std::uint
     result = 0;
     if (screen && message == msg::Paint) {
         if (real != m_real[h] || !m_bitmap) return false;  // a black monitor: its class brush
-        if (m_display.livePrimaries > 0 && !m_stage.Active()) {
-            // The picture is on the display layer's surfaces: the saver presents it again. A
-            // stage's presents all land in the bitmap, which then holds the whole picture.
+        if (m_display.livePrimaries > 0 && !m_presentsInBitmap) {
+            // The picture is on the display layer's surfaces: the saver presents it again. When
+            // the presents land in the bitmap, it holds the whole picture.
             win32::Validate(real);
             m_windows.Invalidate(h, nullptr, FALSE);
             WakeLoop();

@@ -69,6 +69,7 @@ private:
     void OnSystemTimer(std::uintptr_t realId);
     void WakeLoop();
     bool PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to);
+    bool PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to);
 
     WindowManager m_windows;
     MemorySettingsStore m_noSettings;
@@ -94,6 +95,7 @@ private:
     std::uint32_t m_dialogOwner = 0;
     win32::Handle m_openDialog = 0;  // the dialog judging its OK: a message box then belongs to it
     bool m_cursorHidden = false;
+    bool m_presentsInBitmap = false;  // the display layer's last present went to the screen's bitmap
     bool m_systemPalette = false;  // the screen's colours are a palette the system realised
     bool m_installed = false;
 };
