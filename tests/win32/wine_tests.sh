@@ -65,6 +65,24 @@ screen_drawn() {
   return 1
 }
 
+# Two 1-pixel moves (the first records where the pointer is) leave the run going; then $1 (key,
+# click or move) ends it with 0. $2 says where, for the failure text.
+input_ends_run() {
+  local code
+  xdotool mousemove_relative 1 0
+  sleep 0.3
+  xdotool mousemove_relative 1 0
+  code=$(exit_within 1)
+  [[ $code == running ]] || fail "a 2-pixel move$2 ended the run (exit $code)"
+  case $1 in
+    key) xdotool key space ;;
+    click) xdotool click 1 ;;
+    move) xdotool mousemove_relative 10 0 ;;
+  esac
+  code=$(exit_within 5)
+  [[ $code == 0 ]] || fail "exit $code after the $1$2, expected 0"
+}
+
 # A key for the saver window. Under wine without a window manager the keyboard follows the
 # pointer into the top-most popup: the pointer moves one pixel first (the movement that only
 # records where it is).
@@ -227,18 +245,7 @@ test_run_ends_on_input() {
     fi
     sleep 0.5
     # The first movement records where the pointer is; two more pixels do not end the run.
-    xdotool mousemove_relative 1 0
-    sleep 0.3
-    xdotool mousemove_relative 1 0
-    code=$(exit_within 1)
-    [[ $code == running ]] || fail "a 2-pixel move ended the run (exit $code)"
-    case $input in
-      key) xdotool key space ;;
-      click) xdotool click 1 ;;
-      move) xdotool mousemove_relative 10 0 ;;
-    esac
-    code=$(exit_within 5)
-    [[ $code == 0 ]] || fail "exit $code after the $input, expected 0"
+    input_ends_run "$input" ""
     stop_program
   done
 }
@@ -685,18 +692,7 @@ if len(primary) < 2:
 PY
 )
     [[ -z $out ]] || fail "$out"
-    xdotool mousemove_relative 1 0
-    sleep 0.3
-    xdotool mousemove_relative 1 0
-    code=$(exit_within 1)
-    [[ $code == running ]] || fail "a 2-pixel move over the other monitor ended the run (exit $code)"
-    case $input in
-      key) xdotool key space ;;
-      click) xdotool click 1 ;;
-      move) xdotool mousemove_relative 10 0 ;;
-    esac
-    code=$(exit_within 5)
-    [[ $code == 0 ]] || fail "exit $code after the $input over the other monitor, expected 0"
+    input_ends_run "$input" " over the other monitor"
     stop_program
   done
 }
