@@ -153,12 +153,32 @@ void CAnimScene::Compose(const RECT* area) {
     for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
 }
 
+namespace {
+
+// What a clip draws: its current frame and where.
+struct ClipPlace {
+    const CFrameImage* frame = nullptr;
+    std::int32_t x = 0, y = 0;
+    bool operator==(const ClipPlace&) const = default;
+};
+
+ClipPlace PlaceOf(const CAnimClip& clip) {
+    const CMotionStep* s = clip.GetCurrentStep();
+    if (!s) return {};
+    return ClipPlace{clip.FindFrame(s->m_nFrame), s->m_x, s->m_y};
+}
+
+}  // namespace
+
 RECT CAnimScene::Advance() {
     m_bBounced = FALSE;
     RECT result{};
     bool first = true;
+    m_rcMoved = RECT{};
     for (CAnimClip* clip : m_clips) {
+        const ClipPlace before = PlaceOf(*clip);
         const RECT r = clip->Advance();
+        if (!(PlaceOf(*clip) == before)) UnionRect(&m_rcMoved, &m_rcMoved, &r);
         if (first) {
             result = r;
             first = false;

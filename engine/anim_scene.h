@@ -34,6 +34,10 @@ public:
     void Compose(const RECT* area);
     // One tick of every clip; the area that changed.
     RECT Advance();
+    // The part of the last Advance's area where a clip moved or changed its frame: outside it the
+    // composed pixels are those already composed (a clip that stays where it was, on the same
+    // frame, draws the same pixels again).
+    const RECT& MovedArea() const { return m_rcMoved; }
     BOOL IsFinished();
 
     void FreeAll();
@@ -51,6 +55,7 @@ public:
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
     CBackgroundImage* m_pBackground = nullptr;
     BOOL m_bBounced = FALSE;
+    RECT m_rcMoved{};
     std::string m_strDataDir;
 };
 

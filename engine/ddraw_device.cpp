@@ -155,6 +155,10 @@ BOOL CSurface::Restore() {
     return m_pSurface->Restore() == DD_OK ? TRUE : FALSE;
 }
 
+BOOL CSurface::IsLost() {
+    return m_pSurface && m_pSurface->IsLost() == DDERR_SURFACELOST ? TRUE : FALSE;
+}
+
 BOOL CSurface::BltFrom(RECT* dest, CSurface* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) {
     if (!m_pSurface || !src || !src->m_pSurface) return FALSE;
     for (int attempt = 0; attempt < kMaxBltAttempts; ++attempt) {
@@ -256,6 +260,10 @@ void CDDrawDevice::Release() {
     ReleaseInterface(m_pClipper);
     ReleaseInterface(m_pDD2);
     ReleaseInterface(m_pDD);
+}
+
+BOOL CDDrawDevice::SurfacesLost() {
+    return (m_pPrimary && m_pPrimary->IsLost()) || (m_pOffscreen && m_pOffscreen->IsLost()) ? TRUE : FALSE;
 }
 
 void CDDrawDevice::Present(CWnd* owner, const RECT* area, const POINT* origin) {

@@ -39,6 +39,7 @@ public:
     // Fills the rectangle at (x, y) (clipped to the surface) with the pixel at `pixel`.
     BOOL FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth);
     BOOL Restore();
+    BOOL IsLost();
     // Blits from src, restoring both surfaces when they were lost; a bounded number of attempts.
     BOOL BltFrom(RECT* dest, CSurface* src, RECT* srcRect, DWORD flags, DDBLTFX* fx);
 
@@ -62,6 +63,9 @@ public:
     // With an area, that area goes to the same screen coordinates and owner and origin are not
     // used (callers pass null).
     void Present(CWnd* owner, const RECT* area, const POINT* origin);
+    // Whether the screen's or the offscreen surface's memory is lost: what either showed is gone
+    // until it is drawn again.
+    BOOL SurfacesLost();
 
     IDirectDraw* m_pDD = nullptr;
     IDirectDraw2* m_pDD2 = nullptr;

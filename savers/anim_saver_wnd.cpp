@@ -68,7 +68,11 @@ void CAnimSaverWnd::SetScreenCopyBackground() {
 }
 
 void CAnimSaverWnd::ShowChange(RECT area) {
+    // Clips that stayed where they were on the same frame would only draw their pixels again,
+    // unless a lost surface took them away.
+    if (!m_pScene->SurfacesLost()) IntersectRect(&area, &area, &m_pScene->MovedArea());
     IntersectRect(&area, &area, &m_rcScreen);
+    if (IsRectEmpty(area)) return;
     m_pScene->Compose(&area);
     m_pScene->Present(this, &area, nullptr);
 }

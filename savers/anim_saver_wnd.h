@@ -41,7 +41,8 @@ protected:
     // Either ends the process when it cannot be had.
     void SetSolidBackground(COLORREF colour);
     void SetScreenCopyBackground();
-    // One frame: the area the scene changed, clipped to the screen, composed and presented.
+    // One frame: the area the scene changed, narrowed to where a clip moved or changed its frame,
+    // clipped to the screen, composed and presented.
     void ShowChange(RECT area);
     // The whole screen composed and presented as an area.
     void ShowScreen();

@@ -98,7 +98,7 @@ public:
     HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) override {
         if (const HRESULT hr = EnterCall(DisplayCall::Lock); hr != DD_OK) return hr;
         if (!desc || rect) return DDERR_INVALIDPARAMS;
-        if (IsLost()) return DDERR_SURFACELOST;
+        if (Lost()) return DDERR_SURFACELOST;
         if (m_locked) return DDERR_GENERIC;
         PixelBuffer& px = Pixels();
         Describe(desc);
@@ -118,7 +118,7 @@ public:
         if (const HRESULT hr = EnterCall(DisplayCall::Blt); hr != DD_OK) return hr;
         auto* from = dynamic_cast<SoftwareSurface*>(src);
         if (!from) return DDERR_INVALIDPARAMS;
-        if (IsLost() || from->IsLost()) return DDERR_SURFACELOST;
+        if (Lost() || from->Lost()) return DDERR_SURFACELOST;
         if (m_locked || from->m_locked) return DDERR_GENERIC;
         PixelBuffer& to = Pixels();
         const PixelBuffer& in = from->Pixels();
@@ -181,6 +181,8 @@ public:
         return DD_OK;
     }
 
+    HRESULT IsLost() override { return Lost() ? DDERR_SURFACELOST : DD_OK; }
+
     HRESULT Restore() override {
         if (const HRESULT hr = EnterCall(DisplayCall::Restore); hr != DD_OK) return hr;
         // The memory comes back, not the picture.
@@ -216,7 +218,7 @@ private:
     const PixelBuffer& Pixels() const { return m_primary ? ThePlatform().Screen() : m_pixels; }
 
     // A primary surface is lost too when the backend made its screen again.
-    bool IsLost() const { return m_lost || (m_primary && m_generation != ThePlatform().ScreenGeneration()); }
+    bool Lost() const { return m_lost || (m_primary && m_generation != ThePlatform().ScreenGeneration()); }
 
     void Describe(DDSURFACEDESC* desc) const {
         const PixelBuffer& px = Pixels();

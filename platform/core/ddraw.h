@@ -106,6 +106,8 @@ public:
     // clipped to this surface and to its clipper's window.
     virtual HRESULT Blt(RECT* dest, IDirectDrawSurface* src, RECT* srcRect, DWORD flags, DDBLTFX* fx) = 0;
     virtual HRESULT Restore() = 0;
+    // DDERR_SURFACELOST while the surface's memory is lost (Restore brings it back), else DD_OK.
+    virtual HRESULT IsLost() = 0;
     virtual HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) = 0;
     virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
 

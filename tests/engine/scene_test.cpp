@@ -254,6 +254,40 @@ TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
     EXPECT_FALSE(rig.scene.m_bBounced);
 }
 
+TEST(Scene, TheMovedAreaLeavesOutClipsThatDrawTheSamePicture) {
+    SceneRig rig;
+    MotionConfigPlan plan;
+    plan.clips = {
+        // Moves every tick.
+        Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 1}, MotionStepPlan{2, 200, 10, 0, 1}}),
+        // Changes step every tick, but to the same frame at the same place.
+        Clip("walk.dat", true, {MotionStepPlan{1, 500, 450, 0, 1}, MotionStepPlan{1, 500, 450, 0, 1}}),
+        // Holds its one step for ten ticks.
+        Clip("walk.dat", true, {MotionStepPlan{3, 600, 0, 0, 10}}),
+        // Changes its frame in place on the second tick.
+        Clip("walk.dat", true, {MotionStepPlan{1, 100, 100, 0, 2}, MotionStepPlan{3, 100, 100, 0, 2}}),
+    };
+    ASSERT_TRUE(rig.Load(plan));
+    struct Tick {
+        RECT advanced, moved;
+    };
+    const Tick ticks[] = {
+        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 20}},
+        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 110}},
+        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 20}},
+    };
+    for (const Tick& t : ticks) {
+        EXPECT_EQ(rig.scene.Advance(), t.advanced);
+        EXPECT_EQ(rig.scene.MovedArea(), t.moved);
+    }
+
+    // A scene where nothing moves still reports its clips' rectangles, and moves nowhere.
+    plan.clips = {plan.clips[1], plan.clips[2]};
+    ASSERT_TRUE(rig.Load(plan));
+    EXPECT_EQ(rig.scene.Advance(), (RECT{500, 0, 610, 460}));
+    EXPECT_TRUE(IsRectEmpty(rig.scene.MovedArea()));
+}
+
 TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
     {
         SceneRig rig;

@@ -111,11 +111,10 @@ TEST(FingerSaver, LastFrameIsDrawnInTheTickTheNextSceneLoads) {
     // Tick 1 moves from frame 1 to frame 2.
     ASSERT_EQ(at30.size(), 1u);
     EXPECT_EQ(at30[0].area, (RECT{0, 0, 140, 70}));
-    // Tick 2: frame 2 is the last and stays; the scene is finished, the next loads in the same tick
-    // and the whole screen follows.
-    ASSERT_EQ(at60.size(), 2u);
-    EXPECT_EQ(at60[0].area, (RECT{100, 50, 140, 70}));
-    EXPECT_TRUE(!at60[1].area || *at60[1].area == (RECT{0, 0, 640, 480}));
+    // Tick 2: frame 2 is the last and stays where tick 1 showed it, so only the next scene, loaded
+    // in the same tick, is presented: the whole screen.
+    ASSERT_EQ(at60.size(), 1u);
+    EXPECT_TRUE(!at60[0].area || *at60[0].area == (RECT{0, 0, 640, 480}));
     SRand(1);
     Rand();
     EXPECT_EQ(markAt60, Rand() % 12 + 1);
