@@ -162,6 +162,8 @@ struct ClipPlace {
     bool operator==(const ClipPlace&) const = default;
 };
 
+std::int64_t Area(const RECT& r) { return std::int64_t{r.Width()} * r.Height(); }
+
 ClipPlace PlaceOf(const CAnimClip& clip) {
     const CMotionStep* s = clip.GetCurrentStep();
     if (!s) return {};
@@ -174,11 +176,11 @@ RECT CAnimScene::Advance() {
     m_bBounced = FALSE;
     RECT result{};
     bool first = true;
-    m_rcMoved = RECT{};
+    m_moved.clear();
     for (CAnimClip* clip : m_clips) {
         const ClipPlace before = PlaceOf(*clip);
         const RECT r = clip->Advance();
-        if (!(PlaceOf(*clip) == before)) UnionRect(&m_rcMoved, &m_rcMoved, &r);
+        if (!(PlaceOf(*clip) == before)) AddMoved(r);
         if (first) {
             result = r;
             first = false;
@@ -188,6 +190,23 @@ RECT CAnimScene::Advance() {
         if (clip->m_bBounced) m_bBounced = TRUE;
     }
     return result;
+}
+
+void CAnimScene::AddMoved(RECT r) {
+    if (IsRectEmpty(r)) return;
+    // Merge while one rectangle costs no more pixels than the two; a merge can make another pay.
+    for (std::size_t i = 0; i < m_moved.size();) {
+        RECT both;
+        UnionRect(&both, &m_moved[i], &r);
+        if (Area(both) <= Area(m_moved[i]) + Area(r)) {
+            r = both;
+            m_moved.erase(m_moved.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    m_moved.push_back(r);
 }
 
 BOOL CAnimScene::IsFinished() {

@@ -34,10 +34,12 @@ public:
     void Compose(const RECT* area);
     // One tick of every clip; the area that changed.
     RECT Advance();
-    // The part of the last Advance's area where a clip moved or changed its frame: outside it the
-    // composed pixels are those already composed (a clip that stays where it was, on the same
-    // frame, draws the same pixels again).
-    const RECT& MovedArea() const { return m_rcMoved; }
+    // The parts of the last Advance's area where a clip moved or changed its frame: outside them
+    // the composed pixels are those already composed (a clip that stays where it was, on the same
+    // frame, draws the same pixels again). Clips far apart keep rectangles of their own, so the
+    // empty stage between them is not composed; rectangles that together cover no more than
+    // apart are one.
+    const std::vector<RECT>& MovedAreas() const { return m_moved; }
     BOOL IsFinished();
 
     void FreeAll();
@@ -51,11 +53,12 @@ public:
     // A clip of at most maxSteps steps, or none (the list ends there).
     CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps);
     BOOL ConvertAll();
+    void AddMoved(RECT r);
 
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
     CBackgroundImage* m_pBackground = nullptr;
     BOOL m_bBounced = FALSE;
-    RECT m_rcMoved{};
+    std::vector<RECT> m_moved;
     std::string m_strDataDir;
 };
 

@@ -68,11 +68,18 @@ void CAnimSaverWnd::SetScreenCopyBackground() {
 }
 
 void CAnimSaverWnd::ShowChange(RECT area) {
+    IntersectRect(&area, &area, &m_rcScreen);
     // Clips that stayed where they were on the same frame would only draw their pixels again,
     // unless a lost surface took them away.
-    if (!m_pScene->SurfacesLost()) IntersectRect(&area, &area, &m_pScene->MovedArea());
-    IntersectRect(&area, &area, &m_rcScreen);
-    if (IsRectEmpty(area)) return;
+    if (!m_pScene->SurfacesLost()) {
+        for (RECT moved : m_pScene->MovedAreas()) {
+            IntersectRect(&moved, &moved, &area);
+            if (IsRectEmpty(moved)) continue;
+            m_pScene->Compose(&moved);
+            m_pScene->Present(this, &moved, nullptr);
+        }
+        return;
+    }
     m_pScene->Compose(&area);
     m_pScene->Present(this, &area, nullptr);
 }

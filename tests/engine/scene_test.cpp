@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/anim_scene.h"
@@ -254,7 +255,7 @@ TEST(Scene, AdvanceUnitesTheClipsAndReportsABounceForThatTickOnly) {
     EXPECT_FALSE(rig.scene.m_bBounced);
 }
 
-TEST(Scene, TheMovedAreaLeavesOutClipsThatDrawTheSamePicture) {
+TEST(Scene, TheMovedAreasLeaveOutClipsThatDrawTheSamePictureAndTheStageBetweenClips) {
     SceneRig rig;
     MotionConfigPlan plan;
     plan.clips = {
@@ -264,28 +265,35 @@ TEST(Scene, TheMovedAreaLeavesOutClipsThatDrawTheSamePicture) {
         Clip("walk.dat", true, {MotionStepPlan{1, 500, 450, 0, 1}, MotionStepPlan{1, 500, 450, 0, 1}}),
         // Holds its one step for ten ticks.
         Clip("walk.dat", true, {MotionStepPlan{3, 600, 0, 0, 10}}),
-        // Changes its frame in place on the second tick.
+        // Changes its frame in place on the second tick, far from the first clip.
         Clip("walk.dat", true, {MotionStepPlan{1, 100, 100, 0, 2}, MotionStepPlan{3, 100, 100, 0, 2}}),
+        // Moves by two pixels inside the first clip's rectangle on the fourth tick.
+        Clip("walk.dat", true, {MotionStepPlan{1, 50, 5, 0, 4}, MotionStepPlan{1, 52, 5, 0, 4}}),
     };
     ASSERT_TRUE(rig.Load(plan));
     struct Tick {
-        RECT advanced, moved;
+        RECT advanced;
+        std::vector<RECT> moved;
     };
     const Tick ticks[] = {
-        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 20}},
-        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 110}},
-        {RECT{0, 0, 610, 460}, RECT{0, 0, 210, 20}},
+        {RECT{0, 0, 610, 460}, {RECT{0, 0, 210, 20}}},
+        {RECT{0, 0, 610, 460}, {RECT{0, 0, 210, 20}, RECT{100, 100, 110, 110}}},
+        {RECT{0, 0, 610, 460}, {RECT{0, 0, 210, 20}}},
+        {RECT{0, 0, 610, 460}, {RECT{0, 0, 210, 20}, RECT{100, 100, 110, 110}}},
     };
     for (const Tick& t : ticks) {
         EXPECT_EQ(rig.scene.Advance(), t.advanced);
-        EXPECT_EQ(rig.scene.MovedArea(), t.moved);
+        // In any order.
+        std::vector<RECT> moved = rig.scene.MovedAreas();
+        std::sort(moved.begin(), moved.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+        EXPECT_EQ(moved, t.moved);
     }
 
     // A scene where nothing moves still reports its clips' rectangles, and moves nowhere.
     plan.clips = {plan.clips[1], plan.clips[2]};
     ASSERT_TRUE(rig.Load(plan));
     EXPECT_EQ(rig.scene.Advance(), (RECT{500, 0, 610, 460}));
-    EXPECT_TRUE(IsRectEmpty(rig.scene.MovedArea()));
+    EXPECT_TRUE(rig.scene.MovedAreas().empty());
 }
 
 TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
