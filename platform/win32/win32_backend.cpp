@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/core/changed_pixels.h"
 #include "platform/core/wnd.h"
 #include "platform/win32/win32_dialog.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr unsigned kRealEraseBackground = 0x0014;
 constexpr unsigned kRealMouseActivate = 0x0021;
 constexpr unsigned kRealSysCommand = 0x0112;
+// Changed rows closer than this are shown in one copy: each copy to the window has a cost of its
+// own besides its pixels.
+constexpr int kShownBandGap = 16;
 
 win32::Box ToBox(const RECT& r) { return win32::Box{r.left, r.top, r.right, r.bottom}; }
 
@@ -140,11 +144,14 @@ void Win32Backend::ScreenUpdated(const RECT* area, ScreenUpdate) {
 // surface (a tenth under wine), and on a stage the system's stretching may smooth where the
 // stage's blocks stay crisp.
 bool Win32Backend::PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to) {
-    m_presentsInBitmap = PresentToBitmap(source, from, to);
+    // The window shows the bitmap's picture only once a present went there; until then every
+    // present is shown whole.
+    const bool windowShowsBitmap = m_presentsInBitmap;
+    m_presentsInBitmap = PresentToBitmap(source, from, to, windowShowsBitmap);
     return m_presentsInBitmap;
 }
 
-bool Win32Backend::PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to) {
+bool Win32Backend::PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to, bool onlyChanges) {
     if (m_screen.Empty()) return false;
     const PixelFormat& want = m_screen.Format();
     const PixelFormat& got = source.Format();
@@ -163,6 +170,14 @@ bool Win32Backend::PresentToBitmap(const PixelBuffer& source, const RECT& from, 
     w = std::min({w, source.Width() - sx, stage.Width() - dx});
     h = std::min({h, source.Height() - sy, stage.Height() - dy});
     if (w <= 0 || h <= 0) return true;
+    if (onlyChanges && !convert) {
+        // A frame often changes a small part of its area (a rose's few lines): only what differs
+        // is written, and only those rows and columns reach the window, since GDI's copy to the
+        // window costs by the pixel.
+        for (const RECT& band : CopyChangedPixels(stage, dx, dy, source, sx, sy, w, h, kShownBandGap))
+            ScreenUpdated(&band, ScreenUpdate::Present);
+        return true;
+    }
     const int bpp = want.BytesPerPixel();
     if (convert) {
         for (int y = 0; y < h; ++y)

@@ -69,7 +69,7 @@ private:
     void OnSystemTimer(std::uintptr_t realId);
     void WakeLoop();
     bool PresentToScreen(const PixelBuffer& source, const RECT& from, POINT to);
-    bool PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to);
+    bool PresentToBitmap(const PixelBuffer& source, const RECT& from, POINT to, bool onlyChanges);
 
     WindowManager m_windows;
     MemorySettingsStore m_noSettings;
