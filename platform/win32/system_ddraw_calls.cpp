@@ -105,6 +105,8 @@ Result Blt(Object surface, const Box* dest, Object source, const Box* sourceRect
 
 Result Restore(Object surface) { return AsSurface(surface)->Restore(); }
 
+Result IsLost(Object surface) { return AsSurface(surface)->IsLost(); }
+
 Result Describe(Object surface, SurfaceInfo& out) {
     DDSURFACEDESC d{};
     d.dwSize = sizeof d;

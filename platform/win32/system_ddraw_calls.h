@@ -44,6 +44,7 @@ Result Unlock(Object surface);
 // dest and source may be null (whole surfaces).
 Result Blt(Object surface, const Box* dest, Object source, const Box* sourceRect, std::uint32_t flags);
 Result Restore(Object surface);
+Result IsLost(Object surface);
 Result Describe(Object surface, SurfaceInfo& out);
 
 }  // namespace lumi::win32::ddraw

@@ -78,6 +78,7 @@ public:
     }
 
     HRESULT Restore() override { return dd::Restore(m_real); }
+    HRESULT IsLost() override { return dd::IsLost(m_real); }
 
     HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) override {
         if (!desc) return DDERR_INVALIDPARAMS;
