@@ -162,7 +162,8 @@ struct ClipPlace {
     bool operator==(const ClipPlace&) const = default;
 };
 
-std::int64_t Area(const RECT& r) { return std::int64_t{r.Width()} * r.Height(); }
+// In floating point: a rectangle may span the whole coordinate range both ways.
+double Area(const RECT& r) { return (double{r.right} - r.left) * (double{r.bottom} - r.top); }
 
 ClipPlace PlaceOf(const CAnimClip& clip) {
     const CMotionStep* s = clip.GetCurrentStep();
