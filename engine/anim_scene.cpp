@@ -163,7 +163,7 @@ struct ClipPlace {
 };
 
 // In floating point: a rectangle may span the whole coordinate range both ways.
-double Area(const RECT& r) { return (double{r.right} - r.left) * (double{r.bottom} - r.top); }
+double Area(const RECT& r) { return (static_cast<double>(r.right) - r.left) * (static_cast<double>(r.bottom) - r.top); }
 
 ClipPlace PlaceOf(const CAnimClip& clip) {
     const CMotionStep* s = clip.GetCurrentStep();
