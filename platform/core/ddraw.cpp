@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/core/changed_pixels.h"
 #include "platform/core/fault_plan.h"
 #include "platform/core/pixels.h"
 #include "platform/core/rect.h"
@@ -154,20 +157,10 @@ public:
         if (m_primary && !same) {
             // A frame often changes a small part of its area: only the pixels that differ from
             // the screen's are written, and the backend is told where they lie.
-            RECT changed{};
-            for (int k = 0; k < r.Height(); ++k) {
-                std::uint8_t* dst = to.Row(r.top + k) + static_cast<std::ptrdiff_t>(r.left) * bpp;
-                const std::uint8_t* src = in.Row(sy + k) + static_cast<std::ptrdiff_t>(sx) * bpp;
-                const ByteSpan d = DifferingBytes(dst, src, rowBytes);
-                if (d.Empty()) continue;
-                const std::size_t first = d.first / bpp, end = (d.end + bpp - 1) / bpp;  // whole pixels
-                std::memcpy(dst + first * bpp, src + first * bpp, (end - first) * bpp);
-                const RECT row{r.left + static_cast<int>(first), r.top + k, r.left + static_cast<int>(end), r.top + k + 1};
-                if (IsRectEmpty(changed))
-                    changed = row;
-                else
-                    UnionRect(&changed, &changed, &row);
-            }
+            // One band: every changed row joins, whatever lies between.
+            const std::vector<RECT> bands = CopyChangedPixels(to, r.left, r.top, in, sx, sy, r.Width(), r.Height(),
+                                                              std::numeric_limits<int>::max());
+            const RECT changed = bands.empty() ? RECT{} : bands.front();
             ThePlatform().FramePresented(r, changed);
             return DD_OK;
         }
