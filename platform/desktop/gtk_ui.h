@@ -1,12 +1,16 @@
-// The user's side of the desktop program in GTK3: the dialogs built from their templates and the
-// message boxes. GTK starts on first use; without it both fall back to the terminal.
+// The user's side of the desktop program: the dialogs built from their templates and the message
+// boxes, shown by the GTK3 module (dialog_toolkit.h), which is loaded on first use. Without the
+// module or without GTK both fall back to the terminal.
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "resources/dialog_template.h"
 #include "platform/core/types.h"
+#include "platform/desktop/dialog_toolkit.h"
+#include "resources/dialog_template.h"
 
 namespace lumi {
 
@@ -14,8 +18,9 @@ class GtkUi {
 public:
     // `cancelRequested` is asked while a dialog waits, so a termination request ends it.
     explicit GtkUi(std::function<bool()> cancelRequested);
+    ~GtkUi();
 
-    bool Available();  // GTK could start on this display
+    bool Available();  // the module loaded and GTK could start on this display
 
     // A modal dialog from its template; `radios` holds the checks of the radio buttons, in and out.
     // Returns IDOK or IDCANCEL.
@@ -25,11 +30,13 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, UINT type, unsigned long aboveXWindow);
 
 private:
-    std::function<bool()> m_cancelRequested;
+    DialogToolkitHost m_host;
+    std::unique_ptr<DialogToolkit> m_toolkit;
     int m_state = 0;  // 0 not tried, 1 running, -1 unavailable
 };
 
-// The answer a message box gives without a user: its first button.
-int DefaultAnswer(UINT type);
+// Where the module is looked for, first to last: beside the program in a build tree
+// (<build>/lib/lumidrea/), then under the installation prefix (<prefix>/bin/../lib/lumidrea/).
+std::vector<std::string> DialogToolkitCandidates(const std::string& programFolder);
 
 }  // namespace lumi

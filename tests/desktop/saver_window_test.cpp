@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -34,6 +35,11 @@ ProbeRun StartProbe(std::vector<std::string> args, int depth, std::string& why,
     run.probe = Child::Start(args, run.x->Env());
     if (auto line = run.probe->WaitForLine("created", 10s)) run.created = *line;
     return run;
+}
+
+// Whether a file whose name holds `name` is mapped into process `pid`.
+bool Maps(pid_t pid, const std::string& name) {
+    return ReadFile("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;
 }
 
 #define START_PROBE(run, depth, ...)                                      \
@@ -178,6 +184,7 @@ TEST(DesktopMessageBox, ShowsAboveTheSaverAndAnswers) {
     const auto found = search->ReadLine(10s);
     ASSERT_TRUE(found);
     const unsigned long box = std::stoul(*found);
+    EXPECT_TRUE(Maps(run.probe->Pid(), "lumidrea-gtk-ui.so"));
     bool above = false;
     for (int i = 0; i < 100 && !above; ++i) {
         const auto top = run.x->Children(run.x->Root());
@@ -198,6 +205,30 @@ TEST(DesktopMessageBox, ShowsAboveTheSaverAndAnswers) {
     EXPECT_EQ(run.probe->WaitForLine("answer", 5s), "answer 1");
     kill(run.probe->Pid(), SIGTERM);
     EXPECT_EQ(run.probe->WaitExit(2s), 0);
+}
+
+// GTK and the libraries under it come with the first box, not before: a run that shows none does
+// not carry them.
+TEST(DesktopMessageBox, TheToolkitIsNotLoadedBeforeABoxIsShown) {
+    START_PROBE(run, 24, "--variant", "black");
+    ASSERT_TRUE(run.probe->WaitForLine("ticking", 10s));
+    for (const char* library : {"libgtk-3", "libgdk-3", "libpango", "libcairo", "libfontconfig", "lumidrea-gtk-ui"})
+        EXPECT_FALSE(Maps(run.probe->Pid(), library)) << library << " is loaded";
+    kill(run.probe->Pid(), SIGTERM);
+    EXPECT_EQ(run.probe->WaitExit(2s), 0);
+}
+
+// A program whose dialog module is missing still answers a box: at once, with its first button.
+TEST(DesktopMessageBox, WithoutTheDialogModuleTheFirstButtonAnswers) {
+    std::string why;
+    auto x = Xvfb::Start(kWidth, kHeight, 24, why);
+    if (!x) GTEST_SKIP() << why;
+    TempDir dir;  // the probe alone, with no lib/lumidrea/ beside it
+    const std::string probe = dir.File("probe");
+    std::filesystem::copy_file(ProbePath(), probe);
+    auto run = Child::Start({probe, "--message", "ファイルが見つかりません", "--type", "0x24"}, x->Env());
+    EXPECT_EQ(run->WaitForLine("answer", 10s), "answer 6");  // yes, of yes and no
+    EXPECT_EQ(run->WaitExit(5s), 0);
 }
 
 }  // namespace
