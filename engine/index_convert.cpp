@@ -112,10 +112,30 @@ inline void PutPixel(std::uint8_t* out, std::uint32_t v) {
     }
 }
 
+// Four 32-bit pixels looked up into one vector: fresh rows take a 16-byte store far better than
+// four 4-byte ones (each small store to a line not yet in the cache holds up the stores behind it).
+inline __m128i FourPixels(const std::uint32_t* table, std::uint32_t q) {
+    const __m128i a = _mm_cvtsi32_si128(static_cast<int>(table[q & 0xFF]));
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(table[(q >> 8) & 0xFF]));
+    const __m128i c = _mm_cvtsi32_si128(static_cast<int>(table[(q >> 16) & 0xFF]));
+    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(table[q >> 24]));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+}
+
 template <int Bpp>
 inline void LookUp64(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out) {
+    if constexpr (Bpp == 4) {
+#pragma GCC unroll 8
+        for (int k = 0; k < 64; k += 8) {
+            std::uint64_t q;
+            std::memcpy(&q, in + k, 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4 + 16), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q >> 32)));
+        }
+    } else {
 #pragma GCC unroll 16
-    for (int k = 0; k < 64; ++k) PutPixel<Bpp>(out + k * Bpp, t.pixelOf[in[k]]);
+        for (int k = 0; k < 64; ++k) PutPixel<Bpp>(out + k * Bpp, t.pixelOf[in[k]]);
+    }
 }
 
 // Eight pixels gathered from the table at once.
