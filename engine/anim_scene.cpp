@@ -1,7 +1,10 @@
 #include "engine/anim_scene.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
+#include "engine/drawn_areas.h"
 #include "platform/core/app.h"
 #include "platform/core/file.h"
 #include "platform/core/file_messages.h"
@@ -162,8 +165,9 @@ struct ClipPlace {
     bool operator==(const ClipPlace&) const = default;
 };
 
-// In floating point: a rectangle may span the whole coordinate range both ways.
-double Area(const RECT& r) { return (static_cast<double>(r.right) - r.left) * (static_cast<double>(r.bottom) - r.top); }
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 ClipPlace PlaceOf(const CAnimClip& clip) {
     const CMotionStep* s = clip.GetCurrentStep();
@@ -181,7 +185,12 @@ RECT CAnimScene::Advance() {
     for (CAnimClip* clip : m_clips) {
         const ClipPlace before = PlaceOf(*clip);
         const RECT r = clip->Advance();
-        if (!(PlaceOf(*clip) == before)) AddMoved(r);
+        const ClipPlace after = PlaceOf(*clip);
+        if (!(after == before)) {
+            // Only where the frame draws: a stencil's frame is mostly pixels it leaves alone.
+            AddDrawn(before.frame, before.x, before.y, clip->m_bDrift);
+            AddDrawn(after.frame, after.x, after.y, clip->m_bDrift);
+        }
         if (first) {
             result = r;
             first = false;
@@ -193,14 +202,29 @@ RECT CAnimScene::Advance() {
     return result;
 }
 
+void CAnimScene::AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t y, BOOL stencil) {
+    if (!frame || !frame->m_pInfo) return;
+    const DrawnAreas* drawn = frame->Drawn(stencil);
+    if (!drawn) {
+        AddMoved(RectAt(x, y, frame->m_pInfo->biWidth, frame->m_pInfo->biHeight));
+        return;
+    }
+    const RECT whole = RectAt(x, y, frame->m_pInfo->biWidth, frame->m_pInfo->biHeight);
+    for (int k = 0; k < drawn->count; ++k) {
+        const RECT& d = drawn->rects[k];
+        // Where the whole frame's rectangle stops at the coordinate range's end, so do its parts.
+        RECT r = RectAt(Clamp32(std::int64_t{x} + d.left), Clamp32(std::int64_t{y} + d.top), d.Width(), d.Height());
+        IntersectRect(&r, &r, &whole);
+        AddMoved(r);
+    }
+}
+
 void CAnimScene::AddMoved(RECT r) {
     if (IsRectEmpty(r)) return;
-    // Merge while one rectangle costs no more pixels than the two; a merge can make another pay.
+    // Merge while one rectangle costs no more than the two; a merge can make another pay.
     for (std::size_t i = 0; i < m_moved.size();) {
-        RECT both;
-        UnionRect(&both, &m_moved[i], &r);
-        if (Area(both) <= Area(m_moved[i]) + Area(r)) {
-            r = both;
+        if (CheaperJoined(m_moved[i], r)) {
+            UnionRect(&r, &m_moved[i], &r);
             m_moved.erase(m_moved.begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
         } else {

@@ -34,11 +34,12 @@ public:
     void Compose(const RECT* area);
     // One tick of every clip; the area that changed.
     RECT Advance();
-    // The parts of the last Advance's area where a clip moved or changed its frame: outside them
-    // the composed pixels are those already composed (a clip that stays where it was, on the same
-    // frame, draws the same pixels again). Clips far apart keep rectangles of their own, so the
-    // empty stage between them is not composed; rectangles that together cover no more than
-    // apart are one.
+    // The parts of the last Advance's area where a clip moved or changed its frame, around the
+    // pixels its frame drew before and draws now: outside them the composed pixels are those
+    // already composed (a clip that stays where it was, on the same frame, draws the same pixels
+    // again, and no frame writes its key-transparent parts). Clips far apart keep rectangles of
+    // their own, so the empty stage between them is not composed; rectangles are one where that
+    // is cheaper (CheaperJoined).
     const std::vector<RECT>& MovedAreas() const { return m_moved; }
     BOOL IsFinished();
 
@@ -53,6 +54,8 @@ public:
     // A clip of at most maxSteps steps, or none (the list ends there).
     CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps);
     BOOL ConvertAll();
+    // The parts of `frame` at (x, y) that a draw of it writes (as a stencil with `stencil`), as moved.
+    void AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t y, BOOL stencil);
     void AddMoved(RECT r);
 
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections

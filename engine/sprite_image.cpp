@@ -78,6 +78,7 @@ void CSpriteImage::Clear() {
     m_bConverted = false;
     m_bRunsOnly = false;
     m_bOneRow = false;
+    m_bDrawnKnown = false;
     m_runs.reset();
 }
 
@@ -194,6 +195,10 @@ BOOL CSpriteImage::KeepOnlyKeyedDraw() {
     return TRUE;
 }
 
+const DrawnAreas* CSpriteImage::Drawn(BOOL copyWhereEqual) const {
+    return m_bDrawnKnown ? &m_drawn[copyWhereEqual ? 1 : 0] : nullptr;
+}
+
 std::size_t CSpriteImage::HeldBytes() const { return m_cbMem + (m_runs ? m_runs->HeldBytes() : 0); }
 
 const KeyRuns* CSpriteImage::RunsFor(const std::uint8_t* key) {
@@ -299,11 +304,16 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     // are packed while the row just made is still in the cache.
     const IndexRowFn convertRow = IndexRowFor(depth / 8);
     const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
+    DrawnBands drawn[2];  // where keyed draws write: the other pixels, then the key-coloured ones
     for (std::int32_t i = h - 1; i >= 0; --i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
         std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
         if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
         convertRow(table, in, out, w, flags.data());
+        for (int kind = 0; kind < 2; ++kind) {
+            int left = 0, right = 0;
+            if (FlagSpan(flags.data(), w, kind == 1, left, right)) drawn[kind].AddRow(h - 1 - i, left, right);
+        }
         if (runs) {
             try {
                 runs->AddPackedRow(i, flags.data(), out);
@@ -322,6 +332,8 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     m_nBitCount = depth;
     m_bConverted = true;
     m_runs = std::move(runs);
+    for (int kind = 0; kind < 2; ++kind) m_drawn[kind] = drawn[kind].Finish();
+    m_bDrawnKnown = true;
     return TRUE;
 }
 

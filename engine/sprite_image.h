@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/drawn_areas.h"
 #include "platform/core/dib_types.h"
 #include "platform/core/types.h"
 
@@ -49,6 +50,10 @@ public:
     // nothing. FALSE (and nothing changed) when the picture has no runs or memory fails.
     BOOL KeepOnlyKeyedDraw();
     bool DrawsFromRunsOnly() const { return m_bRunsOnly; }
+    // Where a keyed draw writes, in the picture's coordinates: around the pixels that are not
+    // key-coloured, or with copyWhereEqual around those that are. Found when the picture is
+    // converted; null before (a draw may then write anywhere in the picture).
+    const DrawnAreas* Drawn(BOOL copyWhereEqual) const;
     // Bytes held for the picture's pixels: its block and its runs.
     std::size_t HeldBytes() const;
 
@@ -73,6 +78,8 @@ protected:
     bool m_bRunsOnly = false;       // the rows are gone: keyed draws read m_runs alone
     bool m_bOneRow = false;         // every row is the same: the block holds it once
     std::uint8_t m_key[4] = {};     // with m_bRunsOnly: the top-left pixel
+    bool m_bDrawnKnown = false;     // m_drawn holds where keyed draws write
+    DrawnAreas m_drawn[2];          // key-transparent, then copyWhereEqual
     // The part of the picture placed at `pos` that lies in `area` and on the target; false if none.
     bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
 

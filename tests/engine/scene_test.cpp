@@ -65,6 +65,15 @@ struct SceneRig {
         scene.m_pOffscreen->m_pSurface->Unlock(nullptr);
         return v;
     }
+    std::vector<std::uint8_t> OffscreenBytes() {
+        DDSURFACEDESC d{};
+        d.dwSize = kSurfaceDescSize;
+        EXPECT_EQ(scene.m_pOffscreen->m_pSurface->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        const auto* p = static_cast<const std::uint8_t*>(d.lpSurface);
+        std::vector<std::uint8_t> out(p, p + static_cast<std::size_t>(d.lPitch) * d.dwHeight);
+        scene.m_pOffscreen->m_pSurface->Unlock(nullptr);
+        return out;
+    }
     void FillOffscreen(std::uint8_t byte) {
         DDSURFACEDESC d{};
         d.dwSize = kSurfaceDescSize;
@@ -294,6 +303,52 @@ TEST(Scene, TheMovedAreasLeaveOutClipsThatDrawTheSamePictureAndTheStageBetweenCl
     ASSERT_TRUE(rig.Load(plan));
     EXPECT_EQ(rig.scene.Advance(), (RECT{500, 0, 610, 460}));
     EXPECT_TRUE(rig.scene.MovedAreas().empty());
+}
+
+// Composing only the moved areas each tick leaves the offscreen surface as composing all of it
+// would: keyed clips that jump and change frames, and drifting stencils whose frames are mostly
+// pixels they leave alone (a key-coloured corner and a pool of light far from it).
+TEST(Scene, ComposingOnlyTheMovedAreasGivesThePictureOfComposingEverything) {
+    for (PixelFormat format : {PixelFormat::Xrgb32(), PixelFormat::Rgb565()}) {
+        SCOPED_TRACE(format.bits);
+        SceneRig rig(format);
+        const std::vector<RGBQUAD> colours{Colour(255, 220, 150), Colour(0, 0, 0)};
+        PackFrame light = SolidPackFrame(200, 300, colours, 1);
+        light.pixels[0] = 0;
+        for (int y = 250; y < 290; ++y)
+            for (int x = 150; x < 190; ++x)
+                if ((x + y) % 3 == 0) light.pixels[static_cast<std::size_t>(y * 200 + x)] = 0;
+        ASSERT_TRUE(WriteFramePack(rig.env.DataFile("light.dat"), {light}));
+        MotionConfigPlan plan;
+        plan.clips = {
+            Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 1}, MotionStepPlan{2, 200, 10, 0, 2}, MotionStepPlan{3, 205, 12, 0, 1}}),
+            Clip("light.dat", true, {MotionStepPlan{1, -100, -200, 0, 1}}, true),
+            Clip("light.dat", true, {MotionStepPlan{1, -40, -150, 0, 1}}, true),
+            Clip("walk.dat", true, {MotionStepPlan{3, 120, 60, 0, 3}, MotionStepPlan{1, 125, 62, 0, 1}}),
+        };
+        ASSERT_TRUE(rig.Load(plan));
+        TheDriftVelocity().chosen = TRUE;
+        TheDriftVelocity().x = 13;
+        TheDriftVelocity().y = 9;
+        rig.scene.Compose(nullptr);
+        int bounces = 0;
+        for (int tick = 1; tick <= 60; ++tick) {
+            SCOPED_TRACE(tick);
+            rig.scene.Advance();
+            bounces += rig.scene.m_bBounced ? 1 : 0;
+            double movedPixels = 0;
+            for (const RECT& r : rig.scene.MovedAreas()) {
+                rig.scene.Compose(&r);
+                movedPixels += static_cast<double>(r.Width()) * r.Height();
+            }
+            const std::vector<std::uint8_t> composed = rig.OffscreenBytes();
+            rig.scene.Compose(nullptr);
+            ASSERT_TRUE(composed == rig.OffscreenBytes());
+            // Not the lights' frames whole: over 60 000 pixels each, before and after.
+            EXPECT_LT(movedPixels, 30000);
+        }
+        EXPECT_GE(bounces, 2);
+    }
 }
 
 TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {

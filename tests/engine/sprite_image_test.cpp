@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/core/ddraw.h"
 #include "platform/core/file.h"
 #include "platform/core/gdi.h"
+#include "platform/core/rect.h"
 
 namespace lumi {
 namespace {
@@ -314,6 +316,59 @@ TEST(Conversion, TwentyFourAndThirtyTwoBitPixelsCopyTheTableEntries) {
         rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, TRUE, FALSE);
         EXPECT_EQ(rig.Pixel(0, 0), 0u);
         EXPECT_EQ(rig.Pixel(1, 0), Xrgb(b));
+    }
+}
+
+// A frame of index 2 with the key (index 1) at the top-left and in a block, and index 3, a
+// colour that only a 16-bit display makes the key's, in a short column.
+TEST(Conversion, AFrameKnowsWhereItsKeyedAndStencilDrawsWrite) {
+    PackFrame f = SolidPackFrame(200, 300, {Colour(0, 0, 0), Colour(8, 4, 8), Colour(200, 100, 50), Colour(9, 5, 9)}, 2);
+    f.pixels[0] = 1;
+    for (int y = 250; y < 280; ++y)
+        for (int x = 150; x < 170; ++x) f.pixels[static_cast<std::size_t>(y * 200 + x)] = 1;
+    for (int y = 120; y < 123; ++y) f.pixels[static_cast<std::size_t>(y * 200 + 100)] = 3;
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        std::vector<RECT> stencil;
+    } cases[] = {
+        {"32 bits", PixelFormat::Xrgb32(), {RECT{0, 0, 1, 1}, RECT{150, 250, 170, 280}}},
+        {"24 bits", PixelFormat::Bgr24(), {RECT{0, 0, 1, 1}, RECT{150, 250, 170, 280}}},
+        {"16 bits, where index 3 is the key's colour", PixelFormat::Rgb565(),
+         {RECT{0, 0, 1, 1}, RECT{100, 120, 101, 123}, RECT{150, 250, 170, 280}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRig rig(c.format, f);
+        EXPECT_EQ(rig.frame.Drawn(FALSE), nullptr);  // not known before the conversion
+        ASSERT_TRUE(rig.frame.ConvertForDisplay(rig.dev.m_pPrimary));
+        for (BOOL stencil : {FALSE, TRUE}) {
+            const DrawnAreas* drawn = rig.frame.Drawn(stencil);
+            ASSERT_NE(drawn, nullptr);
+            const std::vector<RECT> areas(drawn->rects, drawn->rects + drawn->count);
+            const std::vector<RECT> keyed{RECT{0, 0, 200, 300}};
+            EXPECT_EQ(areas, stencil ? c.stencil : keyed) << "stencil " << stencil;
+
+            // Every pixel the draw writes lies in them: over a surface of a colour no index
+            // has, whatever changed is inside.
+            const int bpp = c.format.BytesPerPixel();
+            const RECT area{0, 0, 640, 480};
+            const POINT pos{100, 50};
+            ASSERT_TRUE(rig.dev.m_pOffscreen->FillBits(std::vector<std::uint8_t>(4, 0x5A).data(), 0, 0, 640, 480, c.format.bits));
+            rig.frame.Draw(rig.dev.m_pOffscreen, &area, &pos, TRUE, stencil);
+            const std::vector<std::uint8_t> bytes = rig.Offscreen();
+            int written = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const std::uint8_t* p = bytes.data() + y * rig.pitch + x * bpp;
+                    if (std::all_of(p, p + bpp, [](std::uint8_t b) { return b == 0x5A; })) continue;
+                    ++written;
+                    const POINT at{x - pos.x, y - pos.y};
+                    EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const RECT& r) { return PtInRect(&r, at); }))
+                        << "stencil " << stencil << " at " << at.x << "," << at.y;
+                }
+            EXPECT_GT(written, 0);
+        }
     }
 }
 

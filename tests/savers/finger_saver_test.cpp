@@ -108,9 +108,10 @@ TEST(FingerSaver, LastFrameIsDrawnInTheTickTheNextSceneLoads) {
         if (p.t == 30) at30.push_back(p);
         if (p.t == 60) at60.push_back(p);
     }
-    // Tick 1 moves from frame 1 to frame 2.
-    ASSERT_EQ(at30.size(), 1u);
-    EXPECT_EQ(at30[0].area, (RECT{0, 0, 140, 70}));
+    // Tick 1 moves from frame 1 to frame 2, far enough to present the two places apart.
+    ASSERT_EQ(at30.size(), 2u);
+    EXPECT_EQ(at30[0].area, (RECT{0, 0, 40, 20}));
+    EXPECT_EQ(at30[1].area, (RECT{100, 50, 140, 70}));
     // Tick 2: frame 2 is the last and stays where tick 1 showed it, so only the next scene, loaded
     // in the same tick, is presented: the whole screen.
     ASSERT_EQ(at60.size(), 1u);
