@@ -21,6 +21,7 @@
 #include "platform/core/settings_store.h"
 #include "platform/core/wnd.h"
 #include "platform/desktop/desktop_backend.h"
+#include "savers/rose_saver_wnd.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ bool Ready(benchmark::State& state) {
 }
 
 // One tick of the saver's step timer: advance, compose, present the changed area (magnified on
-// the screen with scale 0, automatic).
+// the screen with scale 0, automatic); for the rose saver its scene switches too, one in 333 ticks.
 void BM_DesktopTick(benchmark::State& state) {
     if (!Ready(state)) return;
     const int mode = static_cast<int>(state.range(0));
@@ -162,8 +163,14 @@ void BM_DesktopTick(benchmark::State& state) {
     const int before = saver.presents;
     const double cpuBefore = ProcessCpuSeconds();
     const double serverBefore = Server().CpuSeconds();
+    // The rose saver starts another scene every ten seconds; without that its scenes would play
+    // out and most ticks would draw nothing.
+    const int switchEvery = mode == 3 ? CRoseSaverWnd::kSwitchMs / CRoseSaverWnd::kFrameMs : 0;
+    int tick = 0;
     for (auto _ : state) {
         saver.backend->Windows().Send(saver.window, msg::Timer, 1);
+        if (switchEvery && ++tick % switchEvery == 0)
+            saver.backend->Windows().Send(saver.window, msg::Timer, CRoseSaverWnd::kSwitchTimer);
         saver.backend->PumpOnce();  // what the loop does around each tick (events, paints)
     }
     const double ticks = static_cast<double>(state.iterations());
