@@ -336,7 +336,12 @@ PackFrame SpriteFrame256() {
     return f;
 }
 
-void OurConversion(benchmark::State& state, int bits, bool convert, Pattern pattern) {
+// What a round does after making the frame as read: nothing (to take off), the conversion, the
+// conversion and then keeping only what keyed draws read (two passes, the converted rows held
+// whole in between), or both in one pass as a clip's frames are converted.
+enum class Conversion { None, Convert, ConvertThenKeepRuns, ForKeyedDraw };
+
+void OurConversion(benchmark::State& state, int bits, Conversion how, Pattern pattern) {
     CopyRig rig(bits, 1, 1, Pattern::Sprite);
     const auto record = BuildFrameRecord(pattern == Pattern::Sprite ? SpriteFrame256() : NoiseFrame256());
     const std::vector<std::uint8_t> packedDib(record.begin() + 8 + 14, record.end());
@@ -345,7 +350,16 @@ void OurConversion(benchmark::State& state, int bits, bool convert, Pattern patt
     BenchFrame frame;
     for (auto _ : state) {
         frame.Load(packedDib, bits);
-        if (convert && !frame.ConvertForDisplay(rig.device.m_pPrimary)) state.SkipWithError("conversion failed");
+        bool done = true;
+        switch (how) {
+            case Conversion::None: break;
+            case Conversion::Convert: done = frame.ConvertForDisplay(rig.device.m_pPrimary); break;
+            case Conversion::ConvertThenKeepRuns:
+                done = frame.ConvertForDisplay(rig.device.m_pPrimary) && frame.KeepOnlyKeyedDraw();
+                break;
+            case Conversion::ForKeyedDraw: done = frame.ConvertForKeyedDraw(rig.device.m_pPrimary); break;
+        }
+        if (!done) state.SkipWithError("conversion failed");
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 256 * 256);
@@ -478,8 +492,13 @@ void RegisterAll() {
         for (Pattern p : {Pattern::Noise, Pattern::Sprite}) {
             const std::string tail = std::string("/") + (p == Pattern::Sprite ? "sprite" : "noise") + "/256x256/" +
                                      std::to_string(bits) + "bit";
-            benchmark::RegisterBenchmark(("convert/ours_reload_and_convert" + tail).c_str(), OurConversion, bits, true, p);
-            benchmark::RegisterBenchmark(("convert/ours_reload" + tail).c_str(), OurConversion, bits, false, p);
+            benchmark::RegisterBenchmark(("convert/ours_reload_and_convert" + tail).c_str(), OurConversion, bits,
+                                         Conversion::Convert, p);
+            benchmark::RegisterBenchmark(("convert/ours_reload" + tail).c_str(), OurConversion, bits, Conversion::None, p);
+            benchmark::RegisterBenchmark(("convert/ours_reload_convert_then_keep_runs" + tail).c_str(), OurConversion,
+                                         bits, Conversion::ConvertThenKeepRuns, p);
+            benchmark::RegisterBenchmark(("convert/ours_reload_and_convert_for_keyed_draw" + tail).c_str(),
+                                         OurConversion, bits, Conversion::ForKeyedDraw, p);
             benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits, false, p);
             benchmark::RegisterBenchmark(("convert/sdl_and_rle" + tail).c_str(), SdlConversion, bits, true, p);
         }

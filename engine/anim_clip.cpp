@@ -325,13 +325,10 @@ BOOL CAnimClip::ConvertFrames(CSurface* surface) {
     for (auto& f : m_frames) {
         // At depth 8 the rows are already what is drawn.
         if (f->m_nBitCount == 8) continue;
-        if (!f->ConvertForDisplay(surface)) {
-            all = FALSE;
-            continue;
-        }
-        // Clips draw their frames only keyed by the top-left pixel: the runs are all that is read.
-        // A frame whose runs cannot hold it keeps its rows.
-        f->KeepOnlyKeyedDraw();
+        // Clips draw their frames only keyed by the top-left pixel: the runs are all that is read,
+        // and the converted rows are never held whole. A frame whose runs cannot hold it keeps
+        // its rows.
+        if (!f->ConvertForKeyedDraw(surface)) all = FALSE;
     }
     return all;
 }

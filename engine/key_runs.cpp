@@ -35,6 +35,9 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     solid.reset();
     compareRows.reset();
     packedBytes = 0;
+    compareBytes = 0;
+    compareCapacity = 0;
+    keepingCompareRows = false;
 }
 
 namespace {
@@ -108,13 +111,17 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
     }
 }
 
-void KeyRuns::StartPacking() {
+void KeyRuns::StartPacking(bool keepCompareRows) {
     // Room for every pixel; EndPacking hands back the rest. Pages never written are never
     // touched, and giving back a block's tail does not move it.
     const std::size_t most = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp);
     solid.reset(static_cast<std::uint8_t*>(std::malloc(most == 0 ? 1 : most)));
     if (!solid) throw std::bad_alloc();
     packedBytes = 0;
+    compareBytes = 0;
+    compareRows.reset();
+    keepingCompareRows = keepCompareRows;
+    compareCapacity = 0;
 }
 
 void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels) {
@@ -133,14 +140,46 @@ void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8
         at += bytes;
     }
     packedBytes = static_cast<std::size_t>(out - solid.get());
+    if (keepingCompareRows && index.count == 0) {
+        const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
+        if (compareBytes + used > compareCapacity) {
+            // Grown as rows come (most frames have few such rows), given back to size at the end.
+            const std::size_t capacity = std::max(compareBytes + used, compareCapacity * 2);
+            auto* grown = static_cast<std::uint8_t*>(std::realloc(compareRows.get(), capacity));
+            if (!grown) throw std::bad_alloc();
+            compareRows.release();
+            compareRows.reset(grown);
+            compareCapacity = capacity;
+        }
+        index.compare = compareBytes;
+        std::memcpy(compareRows.get() + compareBytes, pixels, used);
+        compareBytes += used;
+    }
 }
 
+namespace {
+// Gives a block's unused tail back (never fails: a block that cannot shrink stays as it is).
+void Shrink(std::unique_ptr<std::uint8_t, KeyRuns::FreeBytes>& block, std::size_t bytes) {
+    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(block.get(), bytes == 0 ? 1 : bytes))) {
+        block.release();
+        block.reset(shrunk);
+    }
+}
+}  // namespace
+
 void KeyRuns::EndPacking() {
-    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(solid.get(), packedBytes == 0 ? 1 : packedBytes))) {
-        solid.release();
-        solid.reset(shrunk);
+    Shrink(solid, packedBytes);
+    if (keepingCompareRows && !compareRows) {
+        // Every row has runs: an empty block still says the rows are kept.
+        compareRows.reset(static_cast<std::uint8_t*>(std::malloc(1)));
+        if (!compareRows) throw std::bad_alloc();
+    } else if (compareRows) {
+        Shrink(compareRows, compareBytes);
     }
     packedBytes = 0;
+    compareBytes = 0;
+    compareCapacity = 0;
+    keepingCompareRows = false;
 }
 
 void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
@@ -148,7 +187,8 @@ void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
     std::size_t total = 0;
     for (const Row& row : rows)
         if (row.count == 0) total += used;
-    compareRows.reset(new std::uint8_t[total == 0 ? 1 : total]);
+    compareRows.reset(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
+    if (!compareRows) throw std::bad_alloc();
     std::size_t at = 0;
     for (int r = 0; r < height; ++r) {
         Row& row = rows[static_cast<std::size_t>(r)];

@@ -37,10 +37,13 @@ struct KeyRuns {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     std::unique_ptr<std::uint8_t, FreeBytes> solid;
-    // The rows without runs, whole, one after another, once KeepCompareRows has run: the runs then
-    // hold all a keyed draw reads, and the picture's own rows can go.
-    std::unique_ptr<std::uint8_t[]> compareRows;
-    std::size_t packedBytes = 0;  // while packing: bytes of `solid` written
+    // The rows without runs, whole, one after another, once KeepCompareRows has run (or packing
+    // kept them): the runs then hold all a keyed draw reads, and the picture's own rows can go.
+    std::unique_ptr<std::uint8_t, FreeBytes> compareRows;
+    std::size_t packedBytes = 0;   // while packing: bytes of `solid` written
+    std::size_t compareBytes = 0;  // while packing with compare rows: bytes of `compareRows` written
+    std::size_t compareCapacity = 0;
+    bool keepingCompareRows = false;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
@@ -53,8 +56,10 @@ struct KeyRuns {
     void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
     // Packing while the rows are made, each while it is still in the cache: StartPacking, then
     // AddPackedRow for every row from the top one (the last in memory) down, then EndPacking,
-    // which gives the stream back what it did not use. Throw std::bad_alloc.
-    void StartPacking();
+    // which gives the stream back what it did not use. All three throw std::bad_alloc. With
+    // `keepCompareRows` each row left without runs is kept whole as well, as KeepCompareRows
+    // would keep it: `pixels` may then be a buffer of one row that the caller uses again.
+    void StartPacking(bool keepCompareRows = false);
     void AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels);
     void EndPacking();
     // Copies the rows without runs out of the picture's rows. Throws std::bad_alloc.

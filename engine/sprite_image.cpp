@@ -228,11 +228,32 @@ BOOL CSpriteImage::ConvertTo16(CSurface* surface) {
     return ConvertWith(16, &layout);
 }
 
+bool CSpriteImage::DisplayFormat(CSurface* surface, int& depth, RGBLAYOUT& layout) const {
+    depth = m_nBitCount;
+    if (depth == 24 || depth == 32) return true;
+    return depth == 16 && surface && surface->GetPixelFormat(&layout);
+}
+
+BOOL CSpriteImage::ConvertForKeyedDraw(CSurface* surface) {
+    int depth = 0;
+    RGBLAYOUT layout{};
+    if (!DisplayFormat(surface, depth, layout)) return FALSE;
+    const RGBLAYOUT* channels = depth == 16 ? &layout : nullptr;
+    if (!m_bConverted) {
+        bool noRuns = false;
+        if (ConvertWith(depth, channels, true, &noRuns)) return TRUE;
+        if (!noRuns) return FALSE;  // image memory failed: so would the rows
+    }
+    if (!ConvertWith(depth, channels)) return FALSE;
+    KeepOnlyKeyedDraw();
+    return TRUE;
+}
+
 BOOL CSpriteImage::ConvertTo24() { return ConvertWith(24, nullptr); }
 
 BOOL CSpriteImage::ConvertTo32() { return ConvertWith(32, nullptr); }
 
-BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
+BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly, bool* noRuns) {
     // A frame as read: 8-bit index rows under a colour table, all inside the block.
     if (m_bConverted && m_nBitCount == depth) return TRUE;  // nothing left to do
     if (!m_pInfo || !m_pColors || m_bConverted || !RowsFit()) return FALSE;
@@ -261,7 +282,8 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     const std::int32_t h = m_pInfo->biHeight;
     const std::size_t rowBytes = static_cast<std::size_t>(RowBytesAt(w, depth));
     const std::size_t rowBytes8 = static_cast<std::size_t>(RowBytesAt(w, 8));
-    const std::size_t bytes = rowBytes * static_cast<std::size_t>(h);
+    // Kept only for what a keyed draw reads, the rows are made one at a time in a single row.
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(runsOnly ? 1 : h);
 
     auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
     if (!info) return FALSE;
@@ -294,11 +316,19 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     }
     if (runs) {
         try {
-            runs->StartPacking();
+            runs->StartPacking(runsOnly);
         } catch (const std::bad_alloc&) {
             runs.reset();  // drawn by the compare alone
         }
     }
+    // Without runs the rows themselves must stay: the caller converts again keeping them.
+    const auto giveUp = [&] {
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        FreeImageBlock(block);
+        if (noRuns) *noRuns = true;
+        return FALSE;
+    };
+    if (runsOnly && !runs) return giveUp();
 
     // Top row first (the last in memory), as the packed stream holds them: each row's solid runs
     // are packed while the row just made is still in the cache.
@@ -307,7 +337,7 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
     DrawnBands drawn[2];  // where keyed draws write: the other pixels, then the key-coloured ones
     for (std::int32_t i = h - 1; i >= 0; --i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
-        std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
+        std::uint8_t* out = block + (runsOnly ? 0 : static_cast<std::size_t>(i) * rowBytes);
         if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
         convertRow(table, in, out, w, flags.data());
         for (int kind = 0; kind < 2; ++kind) {
@@ -319,21 +349,35 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
                 runs->AddPackedRow(i, flags.data(), out);
             } catch (const std::bad_alloc&) {
                 runs.reset();
+                if (runsOnly) return giveUp();
             }
         }
     }
-    if (runs) runs->EndPacking();
+    if (runs) {
+        try {
+            runs->EndPacking();
+        } catch (const std::bad_alloc&) {
+            runs.reset();
+            if (runsOnly) return giveUp();
+        }
+    }
 
     Clear();
-    AdoptBlock(block, bytes);
     AdoptInfo(info);
-    m_pBits = block;
     m_pColors = nullptr;
     m_nBitCount = depth;
     m_bConverted = true;
     m_runs = std::move(runs);
     for (int kind = 0; kind < 2; ++kind) m_drawn[kind] = drawn[kind].Finish();
     m_bDrawnKnown = true;
+    if (runsOnly) {
+        FreeImageBlock(block);
+        std::memcpy(m_key, &keyPixel, static_cast<std::size_t>(depth / 8));
+        m_bRunsOnly = true;
+        return TRUE;
+    }
+    AdoptBlock(block, bytes);
+    m_pBits = block;
     return TRUE;
 }
 

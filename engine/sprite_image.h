@@ -49,6 +49,10 @@ public:
     // frees the rows. Afterwards GetPixelAddress gives null and a draw without the key draws
     // nothing. FALSE (and nothing changed) when the picture has no runs or memory fails.
     BOOL KeepOnlyKeyedDraw();
+    // ConvertForDisplay and KeepOnlyKeyedDraw in one pass, which never holds the converted rows
+    // whole: each row is made in a buffer of one row, its runs packed and, if it has none, kept.
+    // Where the runs cannot be had it converts as ConvertForDisplay does and keeps the rows.
+    BOOL ConvertForKeyedDraw(CSurface* surface);
     bool DrawsFromRunsOnly() const { return m_bRunsOnly; }
     // Where a keyed draw writes, in the picture's coordinates: around the pixels that are not
     // key-coloured, or with copyWhereEqual around those that are. Found when the picture is
@@ -84,7 +88,11 @@ protected:
     bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
 
 private:
-    BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
+    // With `runsOnly`: only what a keyed draw reads is kept (KeepOnlyKeyedDraw's result); when
+    // the runs cannot be had, FALSE with the picture unchanged and `noRuns` set.
+    BOOL ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly = false, bool* noRuns = nullptr);
+    // The display's depth and, at 16 bits, its channels; false when the surface cannot tell.
+    bool DisplayFormat(CSurface* surface, int& depth, RGBLAYOUT& layout) const;
     void DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);
     // Where the draw of `r` starts in the key runs (none when `runs` is null).
     KeyRunsWindow RunsWindow(const KeyRuns* runs, const RECT& r, const POINT& pos) const;

@@ -285,13 +285,24 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             ASSERT_TRUE(runsOnly.ConvertForDisplay(dev.m_pPrimary));
         }
         EXPECT_EQ(runsOnly.KeepOnlyKeyedDraw(), format.bits != 8);
+        // And the same made in one pass, one row at a time: what it keeps is what the two steps keep.
+        CFrameImage onePass;
+        ASSERT_TRUE(test::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, onePass));
+        std::vector<CFrameImage*> drawnFrames{&frame, &runsOnly};
+        if (format.bits != 8) {
+            ASSERT_TRUE(onePass.ConvertForKeyedDraw(dev.m_pPrimary));
+            EXPECT_TRUE(onePass.DrawsFromRunsOnly());
+            EXPECT_EQ(onePass.HeldBytes(), runsOnly.HeldBytes());
+            drawnFrames.push_back(&onePass);
+        }
         const int bpp = format.BytesPerPixel();
         std::mt19937 rng(format.bits);
         for (const auto& d : draws)
             for (bool whereEqual : {false, true})
-            for (CFrameImage* drawn : {&frame, &runsOnly}) {
+            for (CFrameImage* drawn : drawnFrames) {
                 SCOPED_TRACE(::testing::Message() << "bits " << format.bits << " pos " << d.pos.x << "," << d.pos.y
-                                                  << " whereEqual " << whereEqual << " runs only " << (drawn == &runsOnly));
+                                                  << " whereEqual " << whereEqual << " runs only " << (drawn == &runsOnly)
+                                                  << " one pass " << (drawn == &onePass));
                 DDSURFACEDESC desc{};
                 desc.dwSize = kSurfaceDescSize;
                 ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
