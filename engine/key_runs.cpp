@@ -158,8 +158,22 @@ void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8
 }
 
 namespace {
-// Gives a block's unused tail back (never fails: a block that cannot shrink stays as it is).
+// Below this a block's pixels are moved into a block of their own size; above it the block keeps
+// them where they are and only its tail is given back.
+constexpr std::size_t kMoveBelowBytes = 64 * 1024;
+
+// Gives a block's unused tail back (never fails: a block that cannot shrink stays as it is). A
+// large block lies in pages of its own, and giving back its tail leaves the whole last page: a
+// small result is moved into the heap instead, where hundreds of frames' streams do not each
+// hold most of a page.
 void Shrink(std::unique_ptr<std::uint8_t, KeyRuns::FreeBytes>& block, std::size_t bytes) {
+    if (bytes < kMoveBelowBytes) {
+        if (auto* moved = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes))) {
+            std::memcpy(moved, block.get(), bytes);
+            block.reset(moved);
+            return;
+        }
+    }
     if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(block.get(), bytes == 0 ? 1 : bytes))) {
         block.release();
         block.reset(shrunk);
