@@ -109,7 +109,7 @@ CAnimClip::CAnimClip() = default;
 CAnimClip::~CAnimClip() { Clear(); }
 
 void CAnimClip::Clear() {
-    m_frames.clear();
+    m_frames.reset();
     m_steps.clear();
     m_nSteps = 0;
     m_nCurStep = 0;
@@ -180,6 +180,13 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         m_bDrift = FALSE;
     }
     if (m_pReport) m_pReport->packPath = path;
+    if (const FramePackShelf::Pack* shelved = m_pShelf ? m_pShelf->Find(path, m_nDepth) : nullptr) {
+        m_strMagic = shelved->magic;
+        m_nFrames = shelved->frames;
+        m_nPackInfo = shelved->info;
+        m_frames = shelved->list;
+        return TRUE;
+    }
 
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
@@ -197,6 +204,7 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
     // A read error anywhere in the pack ends the load with the read-failed message; a pack that
     // ends inside its header is read-failed too.
     try {
+        m_frames = std::make_shared<FrameList>();
         char magic[8] = {};
         const UINT got = file.Read(magic, sizeof magic);
         m_strMagic.assign(magic, got);
@@ -221,7 +229,7 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
                 return fail(frame->OutOfMemory() ? IDS_NO_MEMORY : IDS_READ_FAILED,
                             "frame " + std::to_string(n + 1) + " of " + std::to_string(m_nFrames) +
                                 " in the frame pack \"" + path + "\": " + why);
-            m_frames.push_back(std::move(frame));
+            m_frames->push_back(std::move(frame));
         }
     } catch (const CFileException&) {
         return fail(IDS_READ_FAILED, "the frame pack \"" + path + "\" could not be read");
@@ -229,8 +237,22 @@ BOOL CAnimClip::ReadFramePack(std::string& path) {
         return fail(IDS_NO_MEMORY, "there is not enough memory");
     }
     file.Close();
+    if (m_pShelf) {
+        try {
+            m_pShelf->Keep(path, m_nDepth, FramePackShelf::Pack{m_strMagic, m_nFrames, m_nPackInfo, m_frames});
+        } catch (const std::bad_alloc&) {
+            // Not shelved: a later clip of the pack reads it again.
+        }
+    }
     return TRUE;
 }
+
+const FramePackShelf::Pack* FramePackShelf::Find(const std::string& path, int depth) const {
+    const auto it = m_packs.find({path, depth});
+    return it == m_packs.end() ? nullptr : &it->second;
+}
+
+void FramePackShelf::Keep(const std::string& path, int depth, Pack pack) { m_packs[{path, depth}] = std::move(pack); }
 
 BOOL CAnimClip::ReadSteps(CStdioFile* file, const POINT* offset) {
     m_steps.clear();
@@ -307,8 +329,8 @@ CMotionStep* CAnimClip::GetCurrentStep() {
 }
 
 CFrameImage* CAnimClip::FindFrame(int n) const {
-    if (n < 1 || n > static_cast<int>(m_frames.size())) return nullptr;
-    return m_frames[static_cast<std::size_t>(n - 1)].get();
+    if (n < 1 || n > GetFrameCount()) return nullptr;
+    return (*m_frames)[static_cast<std::size_t>(n - 1)].get();
 }
 
 void CAnimClip::DrawCurrent(CSurface* surface, const RECT* area) {
@@ -322,7 +344,9 @@ void CAnimClip::DrawCurrent(CSurface* surface, const RECT* area) {
 
 BOOL CAnimClip::ConvertFrames(CSurface* surface) {
     BOOL all = TRUE;
-    for (auto& f : m_frames) {
+    if (!m_frames) return TRUE;
+    // Frames shared with a clip converted before are left as they are.
+    for (auto& f : *m_frames) {
         // At depth 8 the rows are already what is drawn.
         if (f->m_nBitCount == 8) continue;
         // Clips draw their frames only keyed by the top-left pixel: the runs are all that is read,

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ struct ClipLoadReport {
     std::vector<int> stepLines;  // for each step of the clip, the line it was read from
 };
 
+// The frames of one frame pack: as read, and once converted, as drawn.
+using FrameList = std::vector<std::unique_ptr<CFrameImage>>;
+
+// Frame packs read during one load of a motion config file, by path: clips that show the same
+// pack share its frames, read and converted once. A pack is shelved only when wholly read.
+class FramePackShelf {
+public:
+    struct Pack {
+        std::string magic;
+        std::int32_t frames = 0;
+        std::array<std::int32_t, 3> info{};
+        std::shared_ptr<FrameList> list;
+    };
+    const Pack* Find(const std::string& path, int depth) const;
+    // Throws std::bad_alloc.
+    void Keep(const std::string& path, int depth, Pack pack);
+
+private:
+    std::map<std::pair<std::string, int>, Pack> m_packs;
+};
+
 class CAnimClip {
 public:
     CAnimClip();
@@ -80,6 +102,8 @@ public:
     void Clear();
     // While set, loads fill it in (not owned).
     void SetLoadReport(ClipLoadReport* report) { m_pReport = report; }
+    // While set, a pack already on the shelf is not read again, and a pack read is shelved (not owned).
+    void UsePackShelf(FramePackShelf* shelf) { m_pShelf = shelf; }
 
     // --- playback
     CMotionStep* GetCurrentStep();
@@ -93,7 +117,7 @@ public:
     void Drift(CMotionStep* step);
     BOOL IsFinished() const { return m_bFinished; }
 
-    int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
+    int GetFrameCount() const { return m_frames ? static_cast<int>(m_frames->size()) : 0; }
 
     BOOL m_bLoop = FALSE;
     BOOL m_bFinished = FALSE;
@@ -109,9 +133,10 @@ public:
     BOOL m_bBounced = FALSE;
 
 private:
-    std::vector<std::unique_ptr<CFrameImage>> m_frames;
+    std::shared_ptr<FrameList> m_frames;  // shared with the clips of the same pack in a scene
     std::int64_t m_nMaxSteps = kMaxSteps;  // the bound of the load under way
     ClipLoadReport* m_pReport = nullptr;
+    FramePackShelf* m_pShelf = nullptr;
     // Notes where and why the load stopped; returns FALSE.
     BOOL Stop(const CStdioFile* file, std::string why);
     void NoteStep(const CStdioFile* file);

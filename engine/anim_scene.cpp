@@ -64,9 +64,10 @@ void CAnimScene::SkipPreambleLine(CStdioFile* file) {
     ReadNextNonEmptyLine(file, line);
 }
 
-CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps) {
+CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps, FramePackShelf* shelf) {
     CAnimClip* clip = new (std::nothrow) CAnimClip();
     if (!clip) return nullptr;
+    clip->UsePackShelf(shelf);
     BOOL loaded = FALSE;
     try {
         loaded = clip->Load(file, m_strDataDir, m_nBitsPixel, offset, maxSteps);
@@ -75,6 +76,7 @@ CAnimClip* CAnimScene::LoadClip(CStdioFile* file, const POINT* offset, std::int6
         ShowFileMessage(IDS_READ_FAILED, file->GetFilePath());
     } catch (const std::bad_alloc&) {
     }
+    clip->UsePackShelf(nullptr);
     if (!loaded) {
         delete clip;
         return nullptr;
@@ -90,7 +92,9 @@ BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset, BOOL* converte
     if (converted) *converted = converting ? TRUE : FALSE;
     // The scene's clips share one bound on their steps: a clip that would pass it fails.
     std::int64_t stepsLeft = kMaxSteps;
-    while (CAnimClip* clip = LoadClip(file, offset, stepsLeft)) {
+    // Clips of one pack share its frames (scenes often show several parts of one pack at once).
+    FramePackShelf shelf;
+    while (CAnimClip* clip = LoadClip(file, offset, stepsLeft, &shelf)) {
         try {
             m_clips.push_back(clip);
         } catch (const std::bad_alloc&) {

@@ -51,8 +51,10 @@ public:
     // ConvertAll would convert them, stopping at the first clip that fails), and *converted tells
     // whether every clip was.
     BOOL ReadClips(CStdioFile* file, const POINT* offset, BOOL* converted = nullptr);
-    // A clip of at most maxSteps steps, or none (the list ends there).
-    CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps);
+    // A clip of at most maxSteps steps, or none (the list ends there). With a shelf, its pack's
+    // frames are taken from there when shelved, else read and shelved.
+    CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps,
+                        FramePackShelf* shelf = nullptr);
     BOOL ConvertAll();
     // The parts of `frame` at (x, y) that a draw of it writes (as a stencil with `stencil`), as moved.
     void AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t y, BOOL stencil);

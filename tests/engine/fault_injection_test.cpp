@@ -40,11 +40,13 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
             SCOPED_TRACE("record " + std::to_string(record + 1) + ", " + place.name);
             EngineEnv env;
             {
+                // Clips of one pack share it, read once: the second clip shows a pack of its own.
                 ASSERT_TRUE(WriteBytes(env.DataFile("walk.dat"), BuildFramePack(frames)));
+                ASSERT_TRUE(WriteBytes(env.DataFile("walk2.dat"), BuildFramePack(frames)));
                 WriteText(env.DataFile("scene.cfg"),
                           "ReelComposer Motion Config File\nscene\n\n"
                           "walk.dat\nloop = 1\n1 0 0 0 1\n2 10 0 0 1\n\n"
-                          "walk.dat\nloop = 1\n3 20 0 0 1\n\n"
+                          "walk2.dat\nloop = 1\n3 20 0 0 1\n\n"
                           "walk.dat\nloop = 1\n1 30 0 0 1\n");
                 CAnimScene scene{env.DataDir()};
                 ASSERT_TRUE(scene.Create(&env.window, 640, 480));
@@ -58,7 +60,7 @@ TEST(FaultInjection, AReadErrorAtEachRecordOfAPackEndsTheSceneThere) {
                     place.offset >= 0 ? starts[record] + place.offset : starts[record + 1] - 1, ".dat", 1);
                 EXPECT_TRUE(scene.LoadMotion(env.DataFile("scene.cfg"), nullptr));
                 std::vector<std::string> told;
-                for (const std::string& m : place.messages) told.push_back(m + "\n" + env.DataFile("walk.dat"));
+                for (const std::string& m : place.messages) told.push_back(m + "\n" + env.DataFile("walk2.dat"));
                 EXPECT_EQ(env.MessageTexts(), told);
                 ASSERT_EQ(scene.m_clips.size(), 1u);
                 EXPECT_EQ(scene.m_clips[0]->GetFrameCount(), 3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/anim_scene.h"
 #include "engine_fixtures.h"
@@ -435,17 +436,53 @@ TEST(Scene, EachClipIsConvertedBeforeTheNextIsRead) {
     // three blocks and converting it six; the next block is the second clip's first frame, which
     // cannot be had: that clip ends the list with the message, and the first plays converted.
     SceneRig rig;
+    std::filesystem::copy_file(rig.env.DataFile("walk.dat"), rig.env.DataFile("walk2.dat"));
     MotionConfigPlan plan;
     plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 50, 50, 0, 1}}),
-                  Clip("walk.dat", true, {MotionStepPlan{2, 100, 100, 0, 1}})};
+                  Clip("walk2.dat", true, {MotionStepPlan{2, 100, 100, 0, 1}})};
     rig.env.backend.faults.images.Fail(3 + 2 * 3);
     EXPECT_TRUE(rig.Load(plan));
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     EXPECT_EQ(rig.env.MessageTexts(),
-              (std::vector<std::string>{std::string("メモリが足りません\n") + rig.env.DataFile("walk.dat")}));
+              (std::vector<std::string>{std::string("メモリが足りません\n") + rig.env.DataFile("walk2.dat")}));
     rig.scene.Compose(nullptr);
     EXPECT_EQ(rig.Offscreen(55, 55), kRed);
     EXPECT_EQ(rig.Offscreen(105, 105), kBackground);
+}
+
+TEST(Scene, ClipsOfOnePackShareItsFramesReadOnceForEachLoad) {
+    SceneRig rig;
+    MotionConfigPlan plan;
+    plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 50, 50, 0, 1}}),
+                  Clip("drift.dat", true, {MotionStepPlan{1, 300, 300, 0, 1}}),
+                  Clip("walk.dat", true, {MotionStepPlan{3, 100, 100, 0, 1}})};
+    const std::uint64_t before = rig.env.backend.faults.images.Count();
+    ASSERT_TRUE(rig.Load(plan));
+    // walk.dat: three frames read, then a header and a block for each converted; drift.dat: one.
+    EXPECT_EQ(rig.env.backend.faults.images.Count() - before, 3u * 3 + 1u * 3);
+    const auto& clips = rig.scene.m_clips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0]->FindFrame(2), clips[2]->FindFrame(2));
+    EXPECT_NE(clips[0]->FindFrame(1), clips[1]->FindFrame(1));
+    EXPECT_EQ(clips[2]->GetFrameCount(), 3);
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(55, 55), kRed);
+    EXPECT_EQ(rig.Offscreen(105, 105), kBlue);
+
+    // The next load reads the pack again: a pack changed on disk shows its new frames.
+    const std::vector<RGBQUAD> colours{Colour(0, 0, 0), Colour(0, 0, 255)};
+    PackFrame blue = SolidPackFrame(10, 10, colours, 1);
+    blue.pixels[0] = 0;
+    ASSERT_TRUE(WriteFramePack(rig.env.DataFile("walk.dat"), {blue, blue, blue}));
+    ASSERT_TRUE(rig.Load(plan));
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(55, 55), kBlue);
+    // Freeing one clip leaves the frames it shared to the other.
+    delete rig.scene.m_clips[0];
+    rig.scene.m_clips.erase(rig.scene.m_clips.begin());
+    rig.scene.Compose(nullptr);
+    EXPECT_EQ(rig.Offscreen(55, 55), kBackground);
+    EXPECT_EQ(rig.Offscreen(105, 105), kBlue);
 }
 
 TEST(Scene, AReadErrorInTheConfigFileEndsTheListWithAMessage) {
