@@ -68,6 +68,24 @@ struct KeyRuns {
     std::size_t HeldBytes() const;
 };
 
+// The columns [left, right) from the first to the last pixel of a row's runs (count lengths,
+// key-coloured first, covering width pixels) that is key-coloured (`key`) or not; false when the
+// row has none. The same as FlagSpan of the row's flags, without reading them again.
+inline bool RunSpan(const std::uint16_t* runs, std::uint32_t count, int width, bool key, int& left, int& right) {
+    // Only the first run may be empty; with an odd count the last run is key-coloured.
+    const bool lastIsKey = count & 1;
+    if (key) {
+        if (runs[0] == 0 && count < 3) return false;
+        left = runs[0] > 0 ? 0 : runs[1];
+        right = lastIsKey ? width : width - runs[count - 1];
+    } else {
+        if (count < 2) return false;
+        left = runs[0];
+        right = lastIsKey ? width - runs[count - 1] : width;
+    }
+    return true;
+}
+
 // Words of flags a row of `width` pixels needs.
 inline std::size_t FlagWords(int width) { return (static_cast<std::size_t>(width) + 63) / 64; }
 

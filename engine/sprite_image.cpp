@@ -340,10 +340,6 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
         std::uint8_t* out = block + (runsOnly ? 0 : static_cast<std::size_t>(i) * rowBytes);
         if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
         convertRow(table, in, out, w, flags.data());
-        for (int kind = 0; kind < 2; ++kind) {
-            int left = 0, right = 0;
-            if (FlagSpan(flags.data(), w, kind == 1, left, right)) drawn[kind].AddRow(h - 1 - i, left, right);
-        }
         if (runs) {
             try {
                 runs->AddPackedRow(i, flags.data(), out);
@@ -351,6 +347,13 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
                 runs.reset();
                 if (runsOnly) return giveUp();
             }
+        }
+        const KeyRuns::Row* index = runs ? &runs->rows[static_cast<std::size_t>(i)] : nullptr;
+        for (int kind = 0; kind < 2; ++kind) {
+            int left = 0, right = 0;
+            const bool any = index && index->count ? RunSpan(runs->runs.data() + index->first, index->count, w, kind == 1, left, right)
+                                                   : FlagSpan(flags.data(), w, kind == 1, left, right);
+            if (any) drawn[kind].AddRow(h - 1 - i, left, right);
         }
     }
     if (runs) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/drawn_areas.h"
 #include "engine/key_runs.h"
 #include "engine/pixel_copy.h"
 
@@ -125,6 +126,52 @@ TEST(KeyRunPacking, RowByRowGivesTheStreamOfPackingTheFinishedRows) {
         }
         ASSERT_GT(streamBytes, 0u);
         EXPECT_TRUE(std::equal(whole.solid.get(), whole.solid.get() + streamBytes, byRow.solid.get()));
+    }
+}
+
+// The span of a row's key-coloured or other pixels read from its runs is the one its flags give,
+// for rows that start or end with either kind, hold one kind only, or a single pixel of one.
+TEST(KeyRunSpans, TheRunsGiveTheSpansOfTheFlags) {
+    const int width = 150;
+    std::mt19937 rng(5);
+    std::vector<std::vector<bool>> rows = {
+        std::vector<bool>(width, true),   // all key
+        std::vector<bool>(width, false),  // no key
+    };
+    for (int lone : {0, 75, width - 1}) {
+        rows.emplace_back(width, false);
+        rows.back()[static_cast<std::size_t>(lone)] = true;  // one key pixel
+        rows.emplace_back(width, true);
+        rows.back()[static_cast<std::size_t>(lone)] = false;  // one other pixel
+    }
+    for (int k = 0; k < 40; ++k) {  // runs of 1 to 60 pixels, either kind first
+        std::vector<bool> row;
+        bool key = rng() % 2;
+        while (static_cast<int>(row.size()) < width) {
+            row.insert(row.end(), std::min<std::size_t>(1 + rng() % 60, width - row.size()), key);
+            key = !key;
+        }
+        rows.push_back(row);
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::uint64_t> flags(FlagWords(width), 0);
+        for (int x = 0; x < width; ++x)
+            if (rows[r][static_cast<std::size_t>(x)]) flags[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+        KeyRuns runs;
+        const std::uint8_t key = 0;
+        runs.Reset(width, 1, 1, &key);
+        runs.AddRow(0, flags.data());
+        if (runs.rows[0].count == 0) continue;  // left to the compare: no runs to read
+        for (bool kind : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "row " << r << " key " << kind);
+            int fl = -1, fr = -1, rl = -1, rr = -1;
+            const bool byFlags = FlagSpan(flags.data(), width, kind, fl, fr);
+            ASSERT_EQ(RunSpan(runs.runs.data() + runs.rows[0].first, runs.rows[0].count, width, kind, rl, rr), byFlags);
+            if (byFlags) {
+                EXPECT_EQ(rl, fl);
+                EXPECT_EQ(rr, fr);
+            }
+        }
     }
 }
 
