@@ -322,7 +322,7 @@ void DesktopBackend::HandleEvent(const SDL_Event& e) {
 
 void DesktopBackend::PumpOnce() {
     if (m_signals.Requested()) EndOnRequest();
-    if (m_video > 0) {
+    if (m_video > 0 && (!m_sdl || m_sdl->InputWaiting())) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) HandleEvent(e);
     }
@@ -335,7 +335,12 @@ void DesktopBackend::Wait(std::optional<std::int64_t> due) {
     if (due) timeout = static_cast<int>(std::clamp<std::int64_t>(*due - NowMs(), 0, 1'000'000));
     if (timeout == 0) return;
     if (m_video > 0) {
-        SDL_WaitEventTimeout(nullptr, timeout < 0 ? kLongestSdlWaitMs : std::min(timeout, kLongestSdlWaitMs));
+        const int ms = timeout < 0 ? kLongestSdlWaitMs : std::min(timeout, kLongestSdlWaitMs);
+        // SDL reads every source it has before it waits, which the turn of the loop just did: with
+        // a window, wait on the connections themselves (fewer reads each tick).
+        m_x->Flush();
+        if (m_sdl && m_sdl->WaitForInput(ms, {m_x->Fd(), m_signals.WakeFd()})) return;
+        SDL_WaitEventTimeout(nullptr, ms);
         return;
     }
     m_x->Flush();

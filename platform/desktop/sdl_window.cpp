@@ -1,6 +1,7 @@
 #include "platform/desktop/sdl_window.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -105,6 +106,34 @@ bool SdlWindow::Update(const RECT* area) {
         r = SDL_Rect{left, top, right - left, bottom - top};
     }
     return SDL_UpdateWindowSurfaceRects(m_window, &r, 1) == 0;
+}
+
+_XDisplay* SdlWindow::XDisplay() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+bool SdlWindow::InputWaiting() const {
+    Display* display = XDisplay();
+    // Events read with a reply wait in the client's queues, not on the socket.
+    return !display || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(display, QueuedAfterReading) > 0;
+}
+
+bool SdlWindow::WaitForInput(int timeoutMs, std::initializer_list<int> others) {
+    Display* display = XDisplay();
+    if (!display) return false;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    XFlush(display);
+    // Events read with a reply wait in the client's queues, not on the socket.
+    if (XEventsQueued(display, QueuedAfterReading) > 0) return true;
+    pollfd fds[4] = {{ConnectionNumber(display), POLLIN, 0}};
+    nfds_t count = 1;
+    for (int fd : others)
+        if (fd >= 0 && count < 4) fds[count++] = pollfd{fd, POLLIN, 0};
+    poll(fds, count, timeoutMs);
+    return true;
 }
 
 void SdlWindow::Show() {

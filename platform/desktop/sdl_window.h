@@ -3,12 +3,15 @@
 #pragma once
 #include <SDL.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/pixels.h"
 #include "platform/core/types.h"
+
+struct _XDisplay;
 
 namespace lumi {
 
@@ -42,11 +45,22 @@ public:
     bool Refresh();
     // Shows an area of the surface (null: all of it). False when SDL dropped the surface.
     bool Update(const RECT* area);
+    // Waits up to timeoutMs for SDL's X connection, or one of `others` (negative: none), to have
+    // something to read, at once when SDL or Xlib already hold events. Unlike SDL's own wait it
+    // does not read every source SDL has first: the loop has just done that. False when the
+    // window is not on X (nothing waited): wait through SDL then.
+    bool WaitForInput(int timeoutMs, std::initializer_list<int> others);
+    // Whether SDL holds events, or its X connection has some to read: without, SDL's pump (which
+    // asks the connection about several kinds of event in turn) has nothing to do. True when the
+    // window is not on X.
+    bool InputWaiting() const;
     void Show();
 
 private:
     explicit SdlWindow(SDL_Window* w) : m_window(w) {}
     void Wrap();
+    // SDL's connection to the X server; null when the window is not on X.
+    _XDisplay* XDisplay() const;
 
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_surface = nullptr;
