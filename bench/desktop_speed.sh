@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The desktop program as a user runs it: `lumidrea /s` on a 1920 x 1080 x 24 Xvfb screen of its
-# own, each animated saver for a while on the demo data beside the program, and the CPU share of
+# own, each saver for a while on the demo data beside the program, and the CPU share of
 # one core taken by the program's process (all its threads: ticks, presents, the message loop's
 # wake-ups) and by the X server (its copy of each present), read from /proc once the saver runs.
 # Unlike bench_desktop's ticks, the savers keep their own pace (the revue saver's is random).
 #   bash bench/desktop_speed.sh BUILD_FOLDER [seconds measured, default 10]
-# LUMIDREA_MODES="2 3" measures only those savers; LUMIDREA_SCALE=1 sets Scale (default: none
-# stored, the automatic scale).
+# LUMIDREA_MODES="2 3" measures only those savers (default: all five); LUMIDREA_SCALE=1 sets
+# Scale (default: none stored, the automatic scale).
 set -uo pipefail
 build=$(realpath "${1:?usage: desktop_speed.sh BUILD_FOLDER [SECONDS]}")
 seconds=${2:-10}
@@ -30,9 +30,9 @@ export LUMIDREA_SETTINGS="$work/settings.ini"
 ticks=$(getconf CLK_TCK)
 cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN {printf "%.2f %%", (b - a) / t / s * 100}'; }
-names=([1]=wandering [2]=revue [3]=rose [4]=finger)
+names=([0]=tile [1]=wandering [2]=revue [3]=rose [4]=finger)
 printf '| saver | program CPU | X server CPU | together |\n|---|---:|---:|---:|\n'
-for mode in ${LUMIDREA_MODES:-1 2 3 4}; do
+for mode in ${LUMIDREA_MODES:-0 1 2 3 4}; do
   {
     echo "[Settings]"
     echo "SaverNum=$mode"
