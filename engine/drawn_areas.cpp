@@ -45,14 +45,7 @@ bool FlagSpan(const std::uint64_t* flags, int width, bool key, int& left, int& r
     return true;
 }
 
-void DrawnBands::AddRow(int y, int left, int right) {
-    if (m_count > 0 && m_bands[m_count - 1].bottom == y) {
-        RECT& band = m_bands[m_count - 1];
-        band.left = std::min(band.left, left);
-        band.right = std::max(band.right, right);
-        band.bottom = y + 1;
-        return;
-    }
+void DrawnBands::StartBand(int y, int left, int right) {
     // The band before is whole now: join it where that costs nothing.
     JoinWhileCheaper();
     m_bands[m_count++] = RECT{left, y, right, y + 1};

@@ -33,11 +33,22 @@ bool FlagSpan(const std::uint64_t* flags, int width, bool key, int& left, int& r
 // the two neighbours whose joining adds least are joined.
 class DrawnBands {
 public:
-    // Rows come in increasing y; left < right.
-    void AddRow(int y, int left, int right);
+    // Rows come in increasing y; left < right. A row that continues the last band only widens
+    // it: inline, since every row of a picture being converted comes through here.
+    void AddRow(int y, int left, int right) {
+        if (m_count > 0 && m_bands[m_count - 1].bottom == y) {
+            RECT& band = m_bands[m_count - 1];
+            if (left < band.left) band.left = left;
+            if (right > band.right) band.right = right;
+            band.bottom = y + 1;
+            return;
+        }
+        StartBand(y, left, right);
+    }
     DrawnAreas Finish();
 
 private:
+    void StartBand(int y, int left, int right);
     void JoinWhileCheaper();
     void Join(int first);  // bands first and first + 1
     RECT m_bands[kMaxDrawnAreas + 1] = {};

@@ -10,17 +10,22 @@
 
 namespace lumi {
 
-void IndexTable::Prepare(std::uint32_t keyPixel) {
+void IndexTable::Prepare(std::uint32_t keyPixel, bool withPlanes) {
     const std::uint32_t mask = bpp >= 4 ? 0xFFFFFFFFu : (1u << (8 * bpp)) - 1;
     keyIndexCount = 0;
     firstKeyIndex = 0;
     for (int n = 0; n < 256; ++n) {
         isKey[n] = ((pixelOf[n] ^ keyPixel) & mask) == 0;
         if (isKey[n] && keyIndexCount++ == 0) firstKeyIndex = static_cast<std::uint8_t>(n);
+    }
+    if (!withPlanes) return;
+    for (int n = 0; n < 256; ++n) {
         for (int b = 0; b < 4; ++b) planes[b][n] = static_cast<std::uint8_t>(pixelOf[n] >> (8 * b));
         planes[4][n] = isKey[n] ? 0xFF : 0;
     }
 }
+
+bool IndexRowNeedsPlanes(int bpp) { return (bpp == 2 || bpp == 4) && ProcessorHasAvx512Vbmi(); }
 
 namespace {
 

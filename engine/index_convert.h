@@ -16,7 +16,8 @@ struct IndexTable {
     std::uint8_t firstKeyIndex = 0;
     alignas(64) std::uint8_t planes[5][256] = {};  // byte b of each pixel, then 0xFF where isKey
 
-    void Prepare(std::uint32_t keyPixel);
+    // withPlanes false leaves `planes` as they are: only the byte-permute kernel reads them.
+    void Prepare(std::uint32_t keyPixel, bool withPlanes = true);
 };
 
 // One row: width indexes in, width pixels out (no padding written), and the key flags: bit x
@@ -31,6 +32,8 @@ using IndexRowFn = void (*)(const IndexTable& table, const std::uint8_t* in, std
 enum class IndexKernel { Plain, Sse2, Avx2, Avx512 };
 
 IndexRowFn IndexRowFor(int bpp);
+// Whether IndexRowFor(bpp) reads the table's planes.
+bool IndexRowNeedsPlanes(int bpp);
 // Falls back to the best lower kernel the processor (and LUMIDREA_CPU) allows for that size.
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);
 

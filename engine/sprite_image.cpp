@@ -299,7 +299,7 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
     // The key runs come from the index rows: a pixel is key-coloured when its index gives the
     // same pixel as the top-left one's.
     const std::uint32_t keyPixel = table.pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
-    table.Prepare(keyPixel);
+    table.Prepare(keyPixel, IndexRowNeedsPlanes(depth / 8));
     std::unique_ptr<KeyRuns> runs(new (std::nothrow) KeyRuns());
     std::vector<std::uint64_t> flags;
     try {
