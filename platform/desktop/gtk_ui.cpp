@@ -36,8 +36,8 @@ StartDialogToolkitFn LoadToolkit() {
 std::vector<std::string> DialogToolkitCandidates(const std::string& programFolder) {
     if (programFolder.empty()) return {};
     const std::filesystem::path folder(programFolder);
-    return {(folder / "lib" / "lumidrea" / kDialogToolkitModule).string(),
-            (folder.parent_path() / "lib" / "lumidrea" / kDialogToolkitModule).string()};
+    return {(folder / "lib" / "lumidrea" / "modules" / kDialogToolkitModule).string(),
+            (folder.parent_path() / "lib" / "lumidrea" / "modules" / kDialogToolkitModule).string()};
 }
 
 GtkUi::GtkUi(std::function<bool()> cancelRequested) {

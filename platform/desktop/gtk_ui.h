@@ -36,7 +36,8 @@ private:
 };
 
 // Where the module is looked for, first to last: beside the program in a build tree
-// (<build>/lib/lumidrea/), then under the installation prefix (<prefix>/bin/../lib/lumidrea/).
+// (<build>/lib/lumidrea/modules/), then under the installation prefix
+// (<prefix>/bin/../lib/lumidrea/modules/).
 std::vector<std::string> DialogToolkitCandidates(const std::string& programFolder);
 
 }  // namespace lumi

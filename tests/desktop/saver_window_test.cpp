@@ -223,7 +223,7 @@ TEST(DesktopMessageBox, WithoutTheDialogModuleTheFirstButtonAnswers) {
     std::string why;
     auto x = Xvfb::Start(kWidth, kHeight, 24, why);
     if (!x) GTEST_SKIP() << why;
-    TempDir dir;  // the probe alone, with no lib/lumidrea/ beside it
+    TempDir dir;  // the probe alone, with no lib/lumidrea/modules/ beside it
     const std::string probe = dir.File("probe");
     std::filesystem::copy_file(ProbePath(), probe);
     auto run = Child::Start({probe, "--message", "ファイルが見つかりません", "--type", "0x24"}, x->Env());

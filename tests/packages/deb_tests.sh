@@ -34,7 +34,7 @@ dpkg -L lumidrea >"$work/files"
 
 # Installed where a user looks for it.
 for path in /usr/bin/lumidrea /usr/bin/lumidrea-render /usr/bin/lumidrea-check /usr/bin/lumidrea-pack \
-            /usr/bin/lumidrea-tiles /usr/lib/lumidrea/lumidrea-gtk-ui.so /usr/share/lumidrea/dat/bara1.cfg /usr/share/lumidrea/dat/REVIEW.JPG \
+            /usr/bin/lumidrea-tiles /usr/lib/lumidrea/modules/lumidrea-gtk-ui.so /usr/share/lumidrea/dat/bara1.cfg /usr/share/lumidrea/dat/REVIEW.JPG \
             /usr/share/xscreensaver/config/lumidrea.xml /usr/share/applications/lumidrea.desktop \
             /usr/share/man/man6/lumidrea.6.gz /usr/share/doc/lumidrea/copyright; do
   [[ -f $path ]] || fail "not installed: $path"
