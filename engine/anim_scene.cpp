@@ -207,10 +207,24 @@ RECT CAnimScene::Advance() {
 }
 
 void CAnimScene::AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t y, BOOL stencil) {
+    JoinDrawn(m_moved, frame, x, y, stencil);
+}
+
+void CAnimScene::AddMoved(RECT r) { JoinArea(m_moved, r); }
+
+void CAnimScene::AddClipAreas(std::vector<RECT>& areas) const {
+    for (const CAnimClip* clip : m_clips) {
+        const ClipPlace place = PlaceOf(*clip);
+        JoinDrawn(areas, place.frame, place.x, place.y, clip->m_bDrift);
+    }
+}
+
+void CAnimScene::JoinDrawn(std::vector<RECT>& areas, const CFrameImage* frame, std::int32_t x, std::int32_t y,
+                           BOOL stencil) {
     if (!frame || !frame->m_pInfo) return;
     const DrawnAreas* drawn = frame->Drawn(stencil);
     if (!drawn) {
-        AddMoved(RectAt(x, y, frame->m_pInfo->biWidth, frame->m_pInfo->biHeight));
+        JoinArea(areas, RectAt(x, y, frame->m_pInfo->biWidth, frame->m_pInfo->biHeight));
         return;
     }
     const RECT whole = RectAt(x, y, frame->m_pInfo->biWidth, frame->m_pInfo->biHeight);
@@ -219,23 +233,23 @@ void CAnimScene::AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t
         // Where the whole frame's rectangle stops at the coordinate range's end, so do its parts.
         RECT r = RectAt(Clamp32(std::int64_t{x} + d.left), Clamp32(std::int64_t{y} + d.top), d.Width(), d.Height());
         IntersectRect(&r, &r, &whole);
-        AddMoved(r);
+        JoinArea(areas, r);
     }
 }
 
-void CAnimScene::AddMoved(RECT r) {
+void CAnimScene::JoinArea(std::vector<RECT>& areas, RECT r) {
     if (IsRectEmpty(r)) return;
     // Merge while one rectangle costs no more than the two; a merge can make another pay.
-    for (std::size_t i = 0; i < m_moved.size();) {
-        if (CheaperJoined(m_moved[i], r)) {
-            UnionRect(&r, &m_moved[i], &r);
-            m_moved.erase(m_moved.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < areas.size();) {
+        if (CheaperJoined(areas[i], r)) {
+            UnionRect(&r, &areas[i], &r);
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
         } else {
             ++i;
         }
     }
-    m_moved.push_back(r);
+    areas.push_back(r);
 }
 
 BOOL CAnimScene::IsFinished() {

@@ -56,9 +56,17 @@ public:
     CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps,
                         FramePackShelf* shelf = nullptr);
     BOOL ConvertAll();
+    // Joins to `areas` where the clips draw now, their current frames in their places: after a
+    // scene is loaded over another on the same background, the pixels that change lie where
+    // either scene's clips draw.
+    void AddClipAreas(std::vector<RECT>& areas) const;
     // The parts of `frame` at (x, y) that a draw of it writes (as a stencil with `stencil`), as moved.
     void AddDrawn(const CFrameImage* frame, std::int32_t x, std::int32_t y, BOOL stencil);
     void AddMoved(RECT r);
+    // Adds r to the rectangles, joined with those it is CheaperJoined with.
+    static void JoinArea(std::vector<RECT>& areas, RECT r);
+    static void JoinDrawn(std::vector<RECT>& areas, const CFrameImage* frame, std::int32_t x, std::int32_t y,
+                          BOOL stencil);
 
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
     CBackgroundImage* m_pBackground = nullptr;

@@ -89,6 +89,20 @@ void CAnimSaverWnd::ShowScreen() {
     m_pScene->Present(this, &m_rcScreen, nullptr);
 }
 
+void CAnimSaverWnd::ShowSceneChange(std::vector<RECT> before) {
+    if (m_pScene->SurfacesLost()) {
+        ShowScreen();
+        return;
+    }
+    m_pScene->AddClipAreas(before);
+    for (RECT area : before) {
+        IntersectRect(&area, &area, &m_rcScreen);
+        if (IsRectEmpty(area)) continue;
+        m_pScene->Compose(&area);
+        m_pScene->Present(this, &area, nullptr);
+    }
+}
+
 void CAnimSaverWnd::ShowAll() {
     m_pScene->Compose(nullptr);
     m_pScene->Present(this, nullptr, nullptr);

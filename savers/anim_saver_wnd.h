@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ui/saver_wnd.h"
 #include "engine/anim_scene.h"
@@ -46,6 +47,10 @@ protected:
     void ShowChange(RECT area);
     // The whole screen composed and presented as an area.
     void ShowScreen();
+    // After a scene was loaded over the last one (`before`: where the last one's clips drew, from
+    // AddClipAreas): composes and presents where either scene's clips draw, the background being
+    // the same; the whole screen after a lost surface.
+    void ShowSceneChange(std::vector<RECT> before);
     // The whole surface composed and presented without an area.
     void ShowAll();
 

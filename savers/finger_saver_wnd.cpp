@@ -43,9 +43,11 @@ void CFingerSaverWnd::StartNextScene() {
     char name[32];
     std::snprintf(name, sizeof name, "yubi%d.cfg", Rand() % kScenes + 1);
     const POINT offset{0, y};
+    std::vector<RECT> before;
+    m_pScene->AddClipAreas(before);
     // A scene that fails to load ends the playing: the timer stays stopped, the picture stays.
     if (!m_pScene->LoadMotion(DataFilePath(name), &offset)) return;
-    ShowScreen();
+    ShowSceneChange(std::move(before));
     StartFrameTimer();
 }
 

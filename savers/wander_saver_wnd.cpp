@@ -137,7 +137,9 @@ void CWanderSaverWnd::OnTimer(UINT_PTR) {
     if (n == 0) n = 1;
     const std::string path = DataFilePath(WanderSceneFileName(n));
     StopFrameTimer();
-    if (m_pScene->LoadMotion(path, &offset)) ShowScreen();
+    std::vector<RECT> before;
+    m_pScene->AddClipAreas(before);
+    if (m_pScene->LoadMotion(path, &offset)) ShowSceneChange(std::move(before));
     // Also after a failed load: a scene without clips is finished, so the next tick chooses again.
     StartFrameTimer();
 }

@@ -352,6 +352,41 @@ TEST(Scene, ComposingOnlyTheMovedAreasGivesThePictureOfComposingEverything) {
     }
 }
 
+// After another scene is loaded over the last, composing where either scene's clips draw leaves
+// the picture of composing everything.
+TEST(Scene, ComposingWhereEitherScenesClipsDrawGivesThePictureOfTheNewScene) {
+    SceneRig rig;
+    const std::vector<RGBQUAD> colours{Colour(255, 220, 150), Colour(0, 0, 0)};
+    PackFrame light = SolidPackFrame(200, 300, colours, 1);
+    light.pixels[0] = 0;
+    for (int y = 250; y < 290; ++y)
+        for (int x = 150; x < 190; ++x) light.pixels[static_cast<std::size_t>(y * 200 + x)] = 0;
+    ASSERT_TRUE(WriteFramePack(rig.env.DataFile("light.dat"), {light}));
+    MotionConfigPlan first, second;
+    first.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 10, 10, 0, 1}}),
+                   Clip("light.dat", true, {MotionStepPlan{1, -100, -200, 0, 1}}, true),
+                   Clip("walk.dat", true, {MotionStepPlan{3, 600, 400, 0, 1}})};
+    second.clips = {Clip("walk.dat", true, {MotionStepPlan{2, 300, 200, 0, 1}}),
+                    Clip("light.dat", true, {MotionStepPlan{1, 200, 0, 0, 1}}, true)};
+    ASSERT_TRUE(rig.Load(first));
+    rig.scene.Compose(nullptr);
+    std::vector<RECT> areas;
+    rig.scene.AddClipAreas(areas);
+    ASSERT_TRUE(rig.Load(second));
+    rig.scene.AddClipAreas(areas);
+    double pixels = 0;
+    for (const RECT& r : areas) {
+        rig.scene.Compose(&r);
+        pixels += static_cast<double>(r.Width()) * r.Height();
+    }
+    const std::vector<std::uint8_t> composed = rig.OffscreenBytes();
+    rig.scene.Compose(nullptr);
+    EXPECT_TRUE(composed == rig.OffscreenBytes());
+    EXPECT_EQ(rig.Offscreen(305, 205), kGreen);
+    // Four frames of walk.dat, two pools of light and a corner dot: not the screen.
+    EXPECT_LT(pixels, 10000);
+}
+
 TEST(Scene, SetBackgroundNeedsADeviceAndADisplayOfMoreThanEightBits) {
     {
         SceneRig rig;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "platform/core/random.h"
+#include "platform/core/rect.h"
 #include "saver_fixtures.h"
 #include "savers/finger_saver_wnd.h"
 
@@ -113,12 +115,24 @@ TEST(FingerSaver, LastFrameIsDrawnInTheTickTheNextSceneLoads) {
     EXPECT_EQ(at30[0].area, (RECT{0, 0, 40, 20}));
     EXPECT_EQ(at30[1].area, (RECT{100, 50, 140, 70}));
     // Tick 2: frame 2 is the last and stays where tick 1 showed it, so only the next scene, loaded
-    // in the same tick, is presented: the whole screen.
-    ASSERT_EQ(at60.size(), 1u);
-    EXPECT_TRUE(!at60[0].area || *at60[0].area == (RECT{0, 0, 640, 480}));
+    // in the same tick, is presented: where frame 2 was and where the new scene's frame is (its
+    // offset the first number drawn), not the rest of the screen.
     SRand(1);
-    Rand();
+    const int y = Rand() % 360;
     EXPECT_EQ(markAt60, Rand() % 12 + 1);
+    ASSERT_FALSE(at60.empty());
+    int presented = 0;
+    for (const auto& p : at60) {
+        ASSERT_TRUE(p.area);
+        presented += p.area->Width() * p.area->Height();
+    }
+    EXPECT_LT(presented, 640 * 480 / 4);
+    for (const RECT& shown : {RECT{100, 50, 140, 70}, RECT{0, y, 40, y + 20}}) {
+        EXPECT_TRUE(std::any_of(at60.begin(), at60.end(), [&](const HeadlessBackend::PresentRecord& p) {
+            RECT both;
+            return IntersectRect(&both, &*p.area, &shown) && both == shown;
+        })) << shown.left << "," << shown.top;
+    }
 }
 
 TEST(FingerSaver, MissingLaterSceneStopsTheAnimationForGood) {
