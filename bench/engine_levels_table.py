@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # The per-level tables of docs/performance.md from bench_engine_blit JSON runs: for each benchmark the
-# median over the runs of its median, and the ratios under each table.
+# median over the runs of its median, and the ratios under each table. Runs that kept every
+# repetition (no --benchmark_report_aggregates_only) also give each ratio from the lower quartile
+# of all repetitions of all runs ("q1"): on a busy machine the other programs only ever add time,
+# so the lower quartile moves less from run to run than the median.
 #   LEVELS="sse2 avx2 avx512" python3 bench/engine_levels_table.py RUN_DIR [RUN_DIR...]
 # Each RUN_DIR holds LEVEL.json from one run per level (see docs/performance.md).
 import json
@@ -22,10 +25,26 @@ def med(level):
             else:
                 vals.setdefault(n, []).append(b['cpu_time'] / 1000.0)
     return {k: statistics.median(v) for k, v in vals.items()}
+
+def lower_quartile(level):
+    reps = {}
+    for d in dirs:
+        for b in json.load(open(f"{d}/{level}.json"))['benchmarks']:
+            if b.get('run_type') != 'iteration': continue
+            n = b['run_name']
+            reps.setdefault(n + '#over' if 'beside' in n else n, []).append(
+                b['over_memcpy'] if 'beside' in n else b['cpu_time'] / 1000.0)
+    return {k: sorted(v)[len(v) // 4] for k, v in reps.items() if len(v) >= 4}
 cols = [('256x256', 'sprite'), ('256x256', 'noise'), ('1920x1080', 'sprite'), ('1920x1080', 'noise')]
 
 for level in os.environ.get('LEVELS', 'sse2 avx2 avx512').split():
     m = med(level)
+    q = lower_quartile(level)
+    def q1(text, ratio):  # the same ratio from the lower quartiles, where the runs kept them
+        try:
+            return f"{text} (q1 {ratio(q):.2f})"
+        except (KeyError, TypeError, ZeroDivisionError):
+            return text
     def get(name, area, pat):
         for k in (f"copy/{name}/{pat}/{area}/32bit", f"copy/{name}/{area}/32bit"):
             if k in m: return m[k]
@@ -44,9 +63,21 @@ for level in os.environ.get('LEVELS', 'sse2 avx2 avx512').split():
         beside = m[f"copy/ours_unkeyed_beside_memcpy/{a}/32bit/manual_time#over"]
         sep = get('ours_unkeyed', a, 'sprite') / get('memcpy', a, 'sprite')
         s = lambda x, y, p: get(x, a, p) / get(y, a, p)
-        print(f"- {a}: unkeyed over memcpy {beside:.3f} side by side ({sep:.3f} apart); sprite: RLE over keyed {s('sdl_colorkey_rle','ours_keyed','sprite'):.2f}, RLE over stencil {s('sdl_colorkey_rle','ours_stencil','sprite'):.2f}; noise: colour key over keyed {s('sdl_colorkey','ours_keyed','noise'):.1f}, over stencil {s('sdl_colorkey','ours_stencil','noise'):.1f}")
+        def sq(x, y, p):
+            return lambda t: t[f"copy/{x}/{p}/{a}/32bit"] / t[f"copy/{y}/{p}/{a}/32bit"]
+        keyed = q1(f"RLE over keyed {s('sdl_colorkey_rle','ours_keyed','sprite'):.2f}", sq('sdl_colorkey_rle', 'ours_keyed', 'sprite'))
+        stencil = q1(f"RLE over stencil {s('sdl_colorkey_rle','ours_stencil','sprite'):.2f}", sq('sdl_colorkey_rle', 'ours_stencil', 'sprite'))
+        print(f"- {a}: unkeyed over memcpy {beside:.3f} side by side ({sep:.3f} apart); sprite: {keyed}, {stencil}; noise: colour key over keyed {s('sdl_colorkey','ours_keyed','noise'):.1f}, over stencil {s('sdl_colorkey','ours_stencil','noise'):.1f}")
     for p in ['sprite', 'noise']:
-        conv = m[f"convert/ours_reload_and_convert/{p}/256x256/32bit"] - m[f"convert/ours_reload/{p}/256x256/32bit"]
-        sdl = m[f"convert/sdl/{p}/256x256/32bit"]
-        print(f"- convert {p}: ours {conv:.1f} µs, SDL {sdl:.1f} µs, ours over SDL {conv/sdl:.2f}")
+        name = lambda what: f"convert/{what}/{p}/256x256/32bit"
+        conv = m[name('ours_reload_and_convert')] - m[name('ours_reload')]
+        sdl = m[name('sdl')]
+        line = q1(f"- convert {p}: ours {conv:.1f} µs, SDL {sdl:.1f} µs, ours over SDL {conv/sdl:.2f}",
+                  lambda t: (t[name('ours_reload_and_convert')] - t[name('ours_reload')]) / t[name('sdl')])
+        keyed = m.get(name('ours_reload_and_convert_for_keyed_draw'))
+        if keyed is not None:
+            keyed -= m[name('ours_reload')]
+            line += q1(f"; as a clip's frame (for keyed draws only) {keyed:.1f} µs, over SDL {keyed/sdl:.2f}",
+                       lambda t: (t[name('ours_reload_and_convert_for_keyed_draw')] - t[name('ours_reload')]) / t[name('sdl')])
+        print(line)
     print()
