@@ -8,6 +8,10 @@
 
 namespace lumi {
 
+namespace {
+constexpr std::size_t kLineBytes = 64;
+}  // namespace
+
 PixelFormat PixelFormat::ForDepth(int bits) {
     switch (bits) {
         case 8: return Indexed8();
@@ -23,14 +27,20 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, int rowAlign
     m_pitch = (rowBytes + rowAlign - 1) / rowAlign * rowAlign;
     const std::size_t bytes = static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(height);
     if (bytes == 0) return;
-    // calloc: large buffers come as fresh zero pages, resident only once drawn on.
-    m_storage.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    // calloc: large buffers come as fresh zero pages, resident only once drawn on. The pixels
+    // start on a cache line (the allocator gives 16 bytes): a row that starts on one is copied
+    // and drawn in whole lines, not one more line split between two rows.
+    m_storage.reset(static_cast<std::uint8_t*>(std::calloc(bytes + kLineBytes, 1)));
     if (!m_storage) throw std::bad_alloc();
-    m_bits = m_storage.get();
+    const auto address = reinterpret_cast<std::uintptr_t>(m_storage.get());
+    m_bits = m_storage.get() + ((kLineBytes - address % kLineBytes) % kLineBytes);
 }
 
 std::uint8_t* PixelBuffer::ReleaseMemory() {
     if (!m_storage) return nullptr;
+    // The taker gets the pixels at the start of the memory it frees.
+    if (m_bits != m_storage.get())
+        std::memmove(m_storage.get(), m_bits, static_cast<std::size_t>(m_pitch) * static_cast<std::size_t>(m_height));
     std::uint8_t* memory = m_storage.release();
     *this = PixelBuffer();
     return memory;
