@@ -167,13 +167,30 @@ void DesktopBackend::FramePresented(const RECT& area, const RECT& changed) {
     // The window shows the rest of the area already (an exposed window is shown whole again),
     // unless the stage was just placed on it.
     const RECT& show = m_stage.Active() && m_stage.PlacementDue() ? area : changed;
-    if (m_sdl && !IsRectEmpty(show) && !ShowOnWindow(&show)) SurfaceReplaced();
+    if (m_sdl && !IsRectEmpty(show)) QueueOnWindow(show);
     if (onScreenUpdated) onScreenUpdated(&area, ScreenUpdate::Present);
+}
+
+void DesktopBackend::QueueOnWindow(const RECT& area) {
+    if (!m_stage.Active() || !m_sdl->HasPixels()) {
+        m_queued.push_back(area);
+        return;
+    }
+    const RECT changed = m_stage.Present(m_sdl->Pixels(), &area);
+    if (changed.right > changed.left && changed.bottom > changed.top) m_queued.push_back(changed);
+}
+
+void DesktopBackend::ShowQueued() {
+    if (m_queued.empty()) return;
+    const bool shown = !m_sdl || m_sdl->Update(m_queued);
+    m_queued.clear();
+    if (!shown) SurfaceReplaced();
 }
 
 // SDL dropped the window surface. Made again at another size it holds no picture: that is a lost
 // primary surface to the display device, and the window is erased and painted again.
 void DesktopBackend::SurfaceReplaced() {
+    m_queued.clear();  // the whole window is shown below
     if (!m_sdl) return;
     if (m_sdl->Refresh()) {
         ++m_generation;
@@ -202,6 +219,7 @@ bool DesktopBackend::OnCreating(HWND h, HWND parent) {
 
 void DesktopBackend::OnDestroyed(HWND h) {
     if (h == m_screenWindow) {
+        m_queued.clear();
         m_sdl.reset();
         m_screenWindow = kNoWindow;
         ++m_generation;
@@ -328,9 +346,11 @@ void DesktopBackend::PumpOnce() {
     }
     HandleGoneWindows();
     m_windows.DispatchReady();
+    ShowQueued();
 }
 
 void DesktopBackend::Wait(std::optional<std::int64_t> due) {
+    ShowQueued();
     int timeout = -1;
     if (due) timeout = static_cast<int>(std::clamp<std::int64_t>(*due - NowMs(), 0, 1'000'000));
     if (timeout == 0) return;
@@ -397,6 +417,7 @@ int DesktopBackend::StayWithNotice(const std::string& why) {
     std::fprintf(stderr, "lumidrea: %s\n", why.c_str());
     std::fflush(stderr);
     // SDL lets go of the window (it never destroys one it did not make); ours to draw in now.
+    m_queued.clear();
     m_sdl.reset();
     m_x->ShowNotice(m_options.hackWindow, why);
     while (!m_signals.Requested()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/settings_store.h"
@@ -92,6 +93,10 @@ private:
     void SurfaceReplaced();
     // Shows an area of the screen the program draws on (null: all of it) in the window.
     bool ShowOnWindow(const RECT* area);
+    // A presented area is magnified at once but sent to the server with the others of the same
+    // turn of the loop: one round trip a tick rather than one per present.
+    void QueueOnWindow(const RECT& area);
+    void ShowQueued();
     void HandleGoneWindows();
     void EndOnRequest();
     void Wait(std::optional<std::int64_t> due);
@@ -116,6 +121,7 @@ private:
     std::map<HWND, HostedChild> m_children;  // our X11 children of foreign windows
     PixelBuffer m_noPixels;               // the screen while no window surface is there
     ScaledScreen m_stage;                 // what the program draws on, when not the window itself
+    std::vector<RECT> m_queued;           // window areas drawn but not yet shown
     std::uint64_t m_generation = 1;
     bool m_desktopDrawable = false;  // the display's format is one we draw in
     bool m_cursorHidden = false;

@@ -98,14 +98,24 @@ bool SdlWindow::Refresh() {
 
 bool SdlWindow::Update(const RECT* area) {
     if (!m_surface) return true;
-    SDL_Rect r{0, 0, m_surface->w, m_surface->h};
-    if (area) {
-        const int left = std::max(0, area->left), top = std::max(0, area->top);
-        const int right = std::min(m_surface->w, area->right), bottom = std::min(m_surface->h, area->bottom);
-        if (right <= left || bottom <= top) return true;
-        r = SDL_Rect{left, top, right - left, bottom - top};
+    if (!area) {
+        const SDL_Rect r{0, 0, m_surface->w, m_surface->h};
+        return SDL_UpdateWindowSurfaceRects(m_window, &r, 1) == 0;
     }
-    return SDL_UpdateWindowSurfaceRects(m_window, &r, 1) == 0;
+    return Update(std::vector<RECT>{*area});
+}
+
+bool SdlWindow::Update(const std::vector<RECT>& areas) {
+    if (!m_surface) return true;
+    std::vector<SDL_Rect>& rects = m_rects;
+    rects.clear();
+    for (const RECT& area : areas) {
+        const int left = std::max(0, area.left), top = std::max(0, area.top);
+        const int right = std::min(m_surface->w, area.right), bottom = std::min(m_surface->h, area.bottom);
+        if (right > left && bottom > top) rects.push_back(SDL_Rect{left, top, right - left, bottom - top});
+    }
+    // SDL sends every rectangle and then waits once for the server to have read them all.
+    return rects.empty() || SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size())) == 0;
 }
 
 _XDisplay* SdlWindow::XDisplay() const {

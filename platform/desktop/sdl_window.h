@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/pixels.h"
 #include "platform/core/types.h"
@@ -45,6 +46,8 @@ public:
     bool Refresh();
     // Shows an area of the surface (null: all of it). False when SDL dropped the surface.
     bool Update(const RECT* area);
+    // Shows several areas with one round trip to the server. False when SDL dropped the surface.
+    bool Update(const std::vector<RECT>& areas);
     // Waits up to timeoutMs for SDL's X connection, or one of `others` (negative: none), to have
     // something to read, at once when SDL or Xlib already hold events. Unlike SDL's own wait it
     // does not read every source SDL has first: the loop has just done that. False when the
@@ -67,6 +70,7 @@ private:
     void* m_surfacePixels = nullptr;
     PixelBuffer m_pixels;
     std::string m_surfaceError;
+    std::vector<SDL_Rect> m_rects;  // Update's, kept between calls
 };
 
 }  // namespace lumi
