@@ -79,12 +79,23 @@ std::filesystem::path NativePath(const std::string& path) {
     return fs::path(std::u8string(path.begin(), path.end()));
 }
 
+namespace {
+std::function<void(const std::string&)>& FileReadObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+}  // namespace
+
+void SetFileReadObserver(std::function<void(const std::string& path)> observer) { FileReadObserver() = std::move(observer); }
+
 std::FILE* OpenForReading(const std::string& path) {
 #ifdef _WIN32
-    return ::_wfopen(NativePath(path).c_str(), L"rb");
+    std::FILE* file = ::_wfopen(NativePath(path).c_str(), L"rb");
 #else
-    return std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
 #endif
+    if (file && FileReadObserver()) FileReadObserver()(path);
+    return file;
 }
 
 CFile::~CFile() { Close(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,9 @@ TooLongFileNotices& TheTooLongFileNotices();
 // Opens a file named in UTF-8 for reading in binary mode (through the wide-character call on
 // Windows, so a folder below a Japanese user name opens whatever the system's code page).
 std::FILE* OpenForReading(const std::string& path);
+// Told the name of each file OpenForReading opens, for a tool that lists what the program read;
+// an empty function tells no one. Not for use from more than one thread.
+void SetFileReadObserver(std::function<void(const std::string& path)> observer);
 // The same name as the file system's own path type.
 std::filesystem::path NativePath(const std::string& path);
 

@@ -3,6 +3,8 @@
 // changes its pace at its spotlights' turns, and the tile saver finds every picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "json_lines.h"
@@ -19,7 +21,7 @@ struct ModeRun {
 ModeRun RunMode(int mode, int ms, int time) {
     TempDir dir;
     const ToolRun r = RunRender({"--mode", std::to_string(mode), "--ms", std::to_string(ms), "--time", std::to_string(time),
-                                 "--log", dir / "l.jsonl"});
+                                 "--log", dir / "l.jsonl", "--reads"});
     ModeRun out;
     out.status = r.status;
     EXPECT_EQ(r.err, "");
@@ -30,6 +32,19 @@ ModeRun RunMode(int mode, int ms, int time) {
 bool WholeScreen(const JsonObject& e) {
     const JsonValue& r = e.at("rect");
     return r.kind == JsonValue::Null || r.items == std::vector<std::int64_t>{0, 0, 640, 480};
+}
+
+// Scenes loaded after the first: reads of a scene file, `prefix` and a number then ".cfg".
+int LaterSceneLoads(const ModeRun& run, const std::string& prefix) {
+    int loads = 0;
+    for (const JsonObject& e : run.events) {
+        if (e.at("event").text != "read" || e.at("t").number == 0) continue;
+        const std::string& file = e.at("file").text;
+        if (file.size() <= prefix.size() + 4 || file.rfind(prefix, 0) != 0 || !file.ends_with(".cfg")) continue;
+        const std::string number = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        loads += std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    }
+    return loads;
 }
 
 void ExpectNoMessages(const ModeRun& run) {
@@ -51,10 +66,7 @@ TEST(DemoRuns, FingerScenesEndAndFollowOneAnother) {
     const ModeRun run = RunMode(4, 60000, 1);
     ASSERT_EQ(run.status, 0);
     ExpectNoMessages(run);
-    int scenes = 0;
-    for (const JsonObject& e : run.events)
-        if (e.at("event").text == "present" && WholeScreen(e) && e.at("t").number > 0) ++scenes;
-    EXPECT_GE(scenes, 10) << "each scene lasts a few seconds";
+    EXPECT_GE(LaterSceneLoads(run, "yubi"), 10) << "each scene lasts a few seconds";
 }
 
 TEST(DemoRuns, TheFairyIdlesAndFliesFromCellToCell) {
@@ -62,18 +74,14 @@ TEST(DemoRuns, TheFairyIdlesAndFliesFromCellToCell) {
         const ModeRun run = RunMode(1, 60000, time);
         ASSERT_EQ(run.status, 0);
         ExpectNoMessages(run);
-        int scenes = 0;
         std::int64_t left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
         for (const JsonObject& e : run.events) {
             if (e.at("event").text != "present") continue;
-            if (WholeScreen(e)) {
-                scenes += e.at("t").number > 0;
-                continue;
-            }
+            if (WholeScreen(e)) continue;
             const auto& r = e.at("rect").items;
             left = std::min(left, r[0]), top = std::min(top, r[1]), right = std::max(right, r[2]), bottom = std::max(bottom, r[3]);
         }
-        EXPECT_GE(scenes, 15) << "time " << time;
+        EXPECT_GE(LaterSceneLoads(run, ""), 15) << "time " << time;
         // Over a minute she visits more than one cell: what changed spans more than a cell.
         EXPECT_GT(right - left, 140) << "time " << time;
         EXPECT_GT(bottom - top, 60) << "time " << time;

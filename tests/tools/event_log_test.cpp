@@ -23,6 +23,12 @@ TEST(EventLog, EachEventIsOneObjectOfTheContract) {
     present.rect.reset();
     EXPECT_EQ(FormatEvent(present), "{\"t\":30,\"event\":\"present\",\"rect\":null}");
 
+    LogEvent read;
+    read.kind = LogEvent::Read;
+    read.t = 1200;
+    read.text = "yubi3.cfg";
+    EXPECT_EQ(FormatEvent(read), "{\"t\":1200,\"event\":\"read\",\"file\":\"yubi3.cfg\"}");
+
     LogEvent exit;
     exit.kind = LogEvent::Exit;
     exit.t = 1500;

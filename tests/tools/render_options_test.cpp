@@ -20,12 +20,13 @@ TEST(RenderOptions, DefaultsWithOnlyTheMode) {
     EXPECT_EQ(o.ms, 10000);
     EXPECT_TRUE(o.dataDir.empty());
     EXPECT_TRUE(o.out.empty() && o.framesDir.empty() && o.gif.empty() && o.log.empty() && o.desktop.empty());
+    EXPECT_FALSE(o.reads);
 }
 
 TEST(RenderOptions, EveryOptionTakesItsValue) {
     const auto p = ParseRenderOptions({"--mode", "1", "--data", "/d/dat", "--size", "800x600", "--depth", "16", "--format",
                                        "555", "--time", "123", "--ms", "2500", "--desktop", "d.png", "--out", "o.png",
-                                       "--frames", "fr", "--gif", "g.gif", "--every", "40", "--log", "l.jsonl"});
+                                       "--frames", "fr", "--gif", "g.gif", "--every", "40", "--log", "l.jsonl", "--reads"});
     ASSERT_TRUE(p.options) << p.error;
     const RenderOptions& o = *p.options;
     EXPECT_EQ(o.mode, 1);
@@ -42,6 +43,7 @@ TEST(RenderOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.gif, "g.gif");
     EXPECT_EQ(o.every, 40);
     EXPECT_EQ(o.log, "l.jsonl");
+    EXPECT_TRUE(o.reads);
 }
 
 TEST(RenderOptions, ValuesAfterAnEqualsSign) {
@@ -111,6 +113,8 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
         {{"--mode", "3", "--scale", "0"}, "scale of zero"},
         {{"--mode", "3", "--scale", "9"}, "scale above 8"},
         {{"--mode", "3", "--scale", "Auto"}, "scale neither a number nor auto"},
+        {{"--mode", "3", "--reads"}, "reads without a log"},
+        {{"--mode", "3", "--log", "l.jsonl", "--reads=yes"}, "reads with a value"},
     };
     for (const Case& c : cases) {
         const auto p = ParseRenderOptions(c.args);
@@ -122,7 +126,7 @@ TEST(RenderOptions, RefusesWhatIsNotInTheContract) {
 TEST(RenderOptions, UsageNamesEveryOption) {
     const std::string usage = RenderUsage();
     for (const char* option : {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--scale", "--time", "--ms",
-                               "--desktop", "--out", "--frames", "--every", "--gif", "--log"})
+                               "--desktop", "--out", "--frames", "--every", "--gif", "--log", "--reads"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

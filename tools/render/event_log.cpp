@@ -50,6 +50,7 @@ std::string FormatEvent(const LogEvent& e) {
             else
                 line += "null";
             break;
+        case LogEvent::Read: line += "\"read\",\"file\":" + JsonString(e.text); break;
         case LogEvent::Exit: line += "\"exit\",\"code\":" + std::to_string(e.code); break;
     }
     return line + "}";

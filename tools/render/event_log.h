@@ -1,5 +1,5 @@
-// The run's events as JSON Lines: message boxes, screen updates and the program's end,
-// in the order they happened.
+// The run's events as JSON Lines: message boxes, screen updates, files read (when asked for) and
+// the program's end, in the order they happened.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,10 +12,10 @@
 namespace lumi::render {
 
 struct LogEvent {
-    enum Kind { Message, Present, Exit };
+    enum Kind { Message, Present, Read, Exit };
     Kind kind = Present;
     std::int64_t t = 0;
-    std::string text, caption;   // Message
+    std::string text, caption;   // Message; Read: the file's name, without its folder
     UINT type = 0;               // Message: the box's flags
     std::optional<RECT> rect;    // Present: none for the whole surface
     int code = 0;                // Exit

@@ -63,6 +63,7 @@ std::string RenderUsage() {
            "  --gif FILE         the same snapshots as one animated GIF (needs --every)\n"
            "  --every MS         snapshot period in simulated milliseconds\n"
            "  --log FILE         JSON Lines, one object per event (message, present, exit)\n"
+           "  --reads            the log also names each file the program opened to read (read)\n"
            "  --help             this text\n"
            "  --version          the version\n"
            "\n"
@@ -90,9 +91,9 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "--help" || name == "--version") {
+        if (name == "--help" || name == "--version" || name == "--reads") {
             if (value) return fail(name + " takes no value");
-            (name == "--help" ? o.help : o.version) = true;
+            (name == "--help" ? o.help : name == "--version" ? o.version : o.reads) = true;
             continue;
         }
         static const char* const kKnown[] = {"--mode", "--scene", "--background", "--data", "--size", "--depth", "--format", "--scale", "--time", "--ms",
@@ -173,6 +174,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (o.background && o.scene.empty()) return fail("--background needs --scene");
     const bool snapshots = !o.framesDir.empty() || !o.gif.empty();
     if (snapshots && !haveEvery) return fail("--frames and --gif need --every MS");
+    if (o.reads && o.log.empty()) return fail("--reads needs --log FILE");
     if (haveEvery && !snapshots) return fail("--every needs --frames or --gif");
     result.options = o;
     return result;

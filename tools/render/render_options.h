@@ -26,6 +26,7 @@ struct RenderOptions {
     std::string gif;               // --gif FILE
     std::int64_t every = 0;        // --every MS (with --frames or --gif)
     std::string log;               // --log FILE (JSON Lines)
+    bool reads = false;            // --reads: the log also names each file the program read
     bool help = false;             // --help
     bool version = false;          // --version
 };

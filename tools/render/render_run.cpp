@@ -14,6 +14,7 @@
 
 #include "app/saver_app.h"
 #include "savers/saver_modes.h"
+#include "platform/core/file.h"
 #include "platform/headless/headless_backend.h"
 #include "tools/render/data_location.h"
 #include "tools/render/desktop_pattern.h"
@@ -137,6 +138,21 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
         return IDOK;
     };
 
+    // With --reads, each file the program opens to read, and how many screen updates came before.
+    struct ReadRecord {
+        std::int64_t t;
+        std::size_t updatesBefore;
+        std::string name;
+    };
+    std::vector<ReadRecord> reads;
+    struct StopObservingReads {
+        ~StopObservingReads() { SetFileReadObserver({}); }
+    } stopObservingReads;
+    if (o.reads)
+        SetFileReadObserver([&](const std::string& path) {
+            reads.push_back({backend.Now(), static_cast<std::size_t>(backend.UpdateCount()), fs::path(path).filename().string()});
+        });
+
     bool outputFailed = false;
     auto report = [&](const std::string& why) {
         if (!outputFailed) err << "lumidrea-render: " << why << "\n";
@@ -207,15 +223,28 @@ int RunRender(const RenderOptions& o, std::ostream& err) {
         std::vector<LogEvent> events;
         const auto& messages = backend.Messages();
         const auto& updates = backend.Updates();
-        std::size_t m = 0;
+        std::size_t m = 0, r = 0;
+        // The messages and reads that came before the next screen update, in the order of their
+        // times (a file is read before what is told about it).
         auto addMessagesUpTo = [&](std::size_t updateCount) {
-            for (; m < messages.size() && (m >= updatesBeforeMessage.size() || updatesBeforeMessage[m] <= updateCount); ++m) {
+            for (;;) {
+                const bool message = m < messages.size() && (m >= updatesBeforeMessage.size() || updatesBeforeMessage[m] <= updateCount);
+                const bool read = r < reads.size() && reads[r].updatesBefore <= updateCount;
+                if (!message && !read) break;
                 LogEvent e;
-                e.kind = LogEvent::Message;
-                e.t = messages[m].t;
-                e.text = messages[m].text;
-                e.caption = messages[m].caption;
-                e.type = messages[m].type;
+                if (read && (!message || reads[r].t <= messages[m].t)) {
+                    e.kind = LogEvent::Read;
+                    e.t = reads[r].t;
+                    e.text = reads[r].name;
+                    ++r;
+                } else {
+                    e.kind = LogEvent::Message;
+                    e.t = messages[m].t;
+                    e.text = messages[m].text;
+                    e.caption = messages[m].caption;
+                    e.type = messages[m].type;
+                    ++m;
+                }
                 events.push_back(e);
             }
         };
