@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "desktop_harness.h"
+#include "platform/desktop/dialog_toolkit.h"
 #include "platform/core/settings_store.h"
 
 namespace lumi::test {
+namespace fs = std::filesystem;
 namespace {
 
 struct DialogCase {
@@ -86,13 +90,29 @@ TEST(DesktopSelectionDialog, AChoiceThatCannotBeStoredIsToldAndTheDialogStays) {
     ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
     // A folder this user may not write to: as root, the program runs as nobody.
     std::string command;
+    std::string programPath = ProgramPath();
     if (geteuid() == 0) {
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        // The build may lie below a folder only root may enter: nobody runs a copy of the
+        // program and its dialog module from the test's folder.
+        const fs::path bin = fs::path(dir.Path()) / "bin";
+        const fs::path modules = bin / "lib" / "lumidrea" / "modules";
+        const fs::path module = fs::path(programPath).parent_path() / "lib" / "lumidrea" / "modules" / kDialogToolkitModule;
+        std::error_code ec;
+        fs::create_directories(modules, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::copy_file(programPath, bin / "lumidrea", ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::copy_file(module, modules / kDialogToolkitModule, ec);
+        ASSERT_FALSE(ec) << module << ": " << ec.message();
+        for (const fs::path& p : {bin, bin / "lib", bin / "lib" / "lumidrea", modules})
+            ASSERT_EQ(chmod(p.c_str(), 0755), 0) << p;
+        programPath = (bin / "lumidrea").string();
         command = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     } else {
         ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
     }
-    command += "'" + ProgramPath() + "' /c";
+    command += "'" + programPath + "' /c";
     auto env = x->Env(settings);
     env["HOME"] = dir.Path();
     // On a terminal the message is written to stderr too, where the test reads it.
