@@ -375,6 +375,31 @@ CMotionStep* CAnimClip::Step() {
     return GetCurrentStep();
 }
 
+std::int64_t CAnimClip::TicksHeld() const {
+    if (m_bDrift) return 0;  // a drifting clip moves every tick
+    const CMotionStep* s = GetCurrentStep();
+    // Without a step the next Advance marks a clip played out; after that it never changes.
+    if (!s) return m_bLoop || m_bFinished ? kHeldForever : 0;
+    if (!FindFrame(s->m_nFrame)) return kHeldForever;  // Advance stops before stepping
+    // Step() counts the tick first: the step is left by the Advance that makes m_nTick reach m_nHold.
+    std::int64_t held = std::max<std::int64_t>(0, std::int64_t{s->m_nHold} - s->m_nTick - 1);
+    const std::int64_t steps = std::min<std::int64_t>(m_nSteps, static_cast<std::int64_t>(m_steps.size()));
+    std::int64_t at = m_posCurStep;
+    for (std::int64_t n = 0; n < steps; ++n) {
+        std::int64_t next = at + 1;
+        if (next >= steps) {
+            // A non-looping clip stays on its last step; reaching it marks the clip played out.
+            if (!m_bLoop) return m_bFinished ? kHeldForever : held;
+            next = 0;
+        }
+        const CMotionStep& t = m_steps[static_cast<std::size_t>(next)];
+        if (t.m_nFrame != s->m_nFrame || t.m_x != s->m_x || t.m_y != s->m_y) return held;
+        held += std::max<std::int32_t>(1, t.m_nHold);  // entered in one tick, kept m_nHold - 1 more
+        at = next;
+    }
+    return kHeldForever;  // every step of the loop shows the same frame in the same place
+}
+
 RECT CAnimClip::FrameRect(const CMotionStep* step) const {
     const CFrameImage* f = step ? FindFrame(step->m_nFrame) : nullptr;
     if (!f || !f->m_pInfo) return RECT{};

@@ -42,6 +42,9 @@ struct DriftVelocity {
 };
 DriftVelocity& TheDriftVelocity();
 
+// TicksHeld of a clip or scene that nothing will change again.
+inline constexpr std::int64_t kHeldForever = INT64_MAX;
+
 // The magic that opens every frame pack.
 inline constexpr char kFramePackMagic[] = "SANIMEV1";
 
@@ -116,6 +119,11 @@ public:
     RECT Advance();
     void Drift(CMotionStep* step);
     BOOL IsFinished() const { return m_bFinished; }
+    // How many of the next Advances leave the clip as it is now to the eye and to its player:
+    // the same frame in the same place, no bounce, no change of the finished flag. Steps that
+    // follow the current one with the same frame in the same place count too. kHeldForever when
+    // nothing will ever change (a played-out clip, a clip whose frame is missing).
+    std::int64_t TicksHeld() const;
 
     int GetFrameCount() const { return m_frames ? static_cast<int>(m_frames->size()) : 0; }
 

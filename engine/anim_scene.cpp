@@ -252,6 +252,13 @@ void CAnimScene::JoinArea(std::vector<RECT>& areas, RECT r) {
     areas.push_back(r);
 }
 
+std::int64_t CAnimScene::TicksHeld() {
+    if (IsFinished()) return 0;
+    std::int64_t held = kHeldForever;
+    for (const CAnimClip* clip : m_clips) held = std::min(held, clip->TicksHeld());
+    return held;
+}
+
 BOOL CAnimScene::IsFinished() {
     if (m_clips.empty()) return TRUE;
     return m_clips.back()->m_bFinished;

@@ -42,6 +42,10 @@ public:
     // is cheaper (CheaperJoined).
     const std::vector<RECT>& MovedAreas() const { return m_moved; }
     BOOL IsFinished();
+    // How many of the next Advances change nothing: no clip moves, changes its frame or bounces,
+    // and the scene does not finish. 0 for a finished scene (its player acts at the next tick);
+    // kHeldForever when nothing will change again.
+    std::int64_t TicksHeld();
 
     void FreeAll();
     void FreeClips();

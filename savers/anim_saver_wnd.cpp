@@ -1,5 +1,7 @@
 #include "savers/anim_saver_wnd.h"
 
+#include <algorithm>
+
 #include "platform/core/backend.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
@@ -108,9 +110,42 @@ void CAnimSaverWnd::ShowAll() {
     m_pScene->Present(this, nullptr, nullptr);
 }
 
-void CAnimSaverWnd::StartFrameTimer() { StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer); }
+void CAnimSaverWnd::StartFrameTimer() {
+    m_nHeldTicks = 0;
+    m_nTimerMs = m_nFrameMs;
+    StartSaverTimer(this, kFrameTimer, m_nFrameMs, m_bFrameTimer);
+}
 
-void CAnimSaverWnd::StopFrameTimer() { StopSaverTimer(this, kFrameTimer, m_bFrameTimer); }
+void CAnimSaverWnd::StopFrameTimer() {
+    m_nHeldTicks = 0;
+    StopSaverTimer(this, kFrameTimer, m_bFrameTimer);
+}
+
+void CAnimSaverWnd::OnTimer(UINT_PTR id) {
+    if (id != kFrameTimer) {
+        OnOtherTimer(id);
+        return;
+    }
+    if (!m_pScene) return;
+    // Nothing moved in the ticks slept through, so nothing was drawn; their steps are counted now.
+    for (; m_nHeldTicks > 0; --m_nHeldTicks) m_pScene->Advance();
+    OnFrameTick();
+    SleepWhileHeld();
+}
+
+void CAnimSaverWnd::SleepWhileHeld() {
+    if (!m_bSleepWhileHeld || !m_bFrameTimer || !m_pScene || m_nFrameMs <= 0) return;
+    // A lost surface is drawn again by the next tick that composes, so it is not slept through.
+    const std::int64_t held = m_pScene->SurfacesLost() ? 0 : m_pScene->TicksHeld();
+    const std::int64_t longest = std::max(0, kLongestSleepMs / m_nFrameMs - 1);
+    m_nHeldTicks = std::min(held, longest);
+    const int period = static_cast<int>((m_nHeldTicks + 1) * m_nFrameMs);
+    // Setting a timer again restarts it from now, which is where this tick stands.
+    if (period != m_nTimerMs) {
+        m_nTimerMs = period;
+        StartSaverTimer(this, kFrameTimer, period, m_bFrameTimer);
+    }
+}
 
 void CAnimSaverWnd::OnPaint() {
     CPaintDC dc(this);

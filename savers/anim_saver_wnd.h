@@ -2,6 +2,7 @@
 // tick's drawing (the changed area clipped to the screen, composed and presented). Each saver
 // keeps what is its own: which scenes it plays, how it goes from one to the next, its timers.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ public:
     // The full-screen window, in the saver's class variant.
     BOOL Create();
 
+    // The frame timer: the ticks slept through are played first (they change nothing to be
+    // seen), then the saver's tick (OnFrameTick); then, while no clip changes for the next ticks,
+    // the timer sleeps through them. Other timers go to OnOtherTimer.
+    void OnTimer(UINT_PTR id) final;
+
     // The last picture again.
     void OnPaint() override;
     // Stops the frame timer and frees the scene.
@@ -31,6 +37,14 @@ public:
     RECT m_rcScreen{};
     int m_nFrameMs = 0;
     BOOL m_bFrameTimer = FALSE;
+    // Ticks the frame timer sleeps through, played at its next wake, and the period it runs at.
+    std::int64_t m_nHeldTicks = 0;
+    int m_nTimerMs = 0;
+    // Off, the frame timer wakes at every tick even when nothing changes (a run to compare with).
+    BOOL m_bSleepWhileHeld = TRUE;
+
+    // The longest the frame timer sleeps: a lost surface waits at most this long to be drawn again.
+    static constexpr int kLongestSleepMs = 1000;
 
 protected:
     // `frameMs`: the frame period the saver starts with.
@@ -54,6 +68,11 @@ protected:
     // The whole surface composed and presented without an area.
     void ShowAll();
 
+    // One tick of the saver's scene, at the frame period.
+    virtual void OnFrameTick() = 0;
+    virtual void OnOtherTimer(UINT_PTR) {}
+
+    // Started or stopped, the frame timer ticks at m_nFrameMs again from now with no ticks owed.
     void StartFrameTimer();
     void StopFrameTimer();
 
@@ -62,6 +81,9 @@ protected:
     [[noreturn]] void Fail(const std::string& why);
 
 private:
+    // Re-arms a running frame timer to wake at the next tick in which something changes.
+    void SleepWhileHeld();
+
     Background m_variant;
 };
 

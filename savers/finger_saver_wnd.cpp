@@ -51,7 +51,7 @@ void CFingerSaverWnd::StartNextScene() {
     StartFrameTimer();
 }
 
-void CFingerSaverWnd::OnTimer(UINT_PTR) {
+void CFingerSaverWnd::OnFrameTick() {
     ShowChange(m_pScene->Advance());
     if (m_pScene->IsFinished()) StartNextScene();
 }

@@ -21,7 +21,7 @@ public:
     static int DrawHeight(const RECT& screen);
 
     int OnCreate() override;
-    void OnTimer(UINT_PTR id) override;
+    void OnFrameTick() override;
 
 private:
     void StartNextScene();

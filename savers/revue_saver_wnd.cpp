@@ -36,7 +36,7 @@ int CRevueSaverWnd::OnCreate() {
     return 0;
 }
 
-void CRevueSaverWnd::OnTimer(UINT_PTR) {
+void CRevueSaverWnd::OnFrameTick() {
     const RECT area = m_pScene->Advance();
     // The new pace takes effect from the next tick; a bounce in the next step draws again.
     if (m_pScene->m_bBounced) {

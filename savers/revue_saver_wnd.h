@@ -19,7 +19,7 @@ public:
     static int DrawFramePeriod();
 
     int OnCreate() override;
-    void OnTimer(UINT_PTR id) override;
+    void OnFrameTick() override;
 
     // State of its own; public so tests and tools can watch a run.
     POINT m_ptOffset{};

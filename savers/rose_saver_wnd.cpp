@@ -55,11 +55,10 @@ void CRoseSaverWnd::SwitchScene() {
     StartSaverTimer(this, kSwitchTimer, kSwitchMs, m_bSwitchTimer);
 }
 
-void CRoseSaverWnd::OnTimer(UINT_PTR id) {
-    if (id == kFrameTimer)
-        ShowChange(m_pScene->Advance());
-    else
-        SwitchScene();
+void CRoseSaverWnd::OnFrameTick() { ShowChange(m_pScene->Advance()); }
+
+void CRoseSaverWnd::OnOtherTimer(UINT_PTR id) {
+    if (id == kSwitchTimer) SwitchScene();
 }
 
 void CRoseSaverWnd::OnDestroy() {

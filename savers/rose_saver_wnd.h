@@ -21,7 +21,9 @@ public:
     static POINT StageOffset(const RECT& screen);
 
     int OnCreate() override;
-    void OnTimer(UINT_PTR id) override;
+    void OnFrameTick() override;
+    // The switch timer.
+    void OnOtherTimer(UINT_PTR id) override;
     void OnDestroy() override;
 
     // State of its own; public so tests and tools can watch a run.

@@ -128,7 +128,7 @@ int CWanderSaverWnd::OnCreate() {
     return 0;
 }
 
-void CWanderSaverWnd::OnTimer(UINT_PTR) {
+void CWanderSaverWnd::OnFrameTick() {
     ShowChange(m_pScene->Advance());
     if (!m_pScene->IsFinished()) return;
 

@@ -34,7 +34,7 @@ public:
     POINT CurrentCellOrigin() const;
 
     int OnCreate() override;
-    void OnTimer(UINT_PTR id) override;
+    void OnFrameTick() override;
     void OnDestroy() override;
 
     // State of its own; public so tests and tools can watch a run.

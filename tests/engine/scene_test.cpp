@@ -647,3 +647,98 @@ TEST(Scene, AMotionConfigFileLongerThanOneMebibyteIsNotRead) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// What a player of the scene can see after a tick: where each clip draws which frame, which
+// clips are played out, whether one bounced and whether the scene is over.
+struct SceneLook {
+    std::vector<std::tuple<const CFrameImage*, std::int32_t, std::int32_t, BOOL>> clips;
+    BOOL bounced = FALSE;
+    BOOL finished = FALSE;
+    bool operator==(const SceneLook&) const = default;
+};
+
+SceneLook LookOf(CAnimScene& scene) {
+    SceneLook look;
+    for (const CAnimClip* clip : scene.m_clips) {
+        const CMotionStep* s = clip->GetCurrentStep();
+        look.clips.emplace_back(s ? clip->FindFrame(s->m_nFrame) : nullptr, s ? s->m_x : 0, s ? s->m_y : 0,
+                                clip->IsFinished());
+    }
+    look.bounced = scene.m_bBounced;
+    look.finished = scene.IsFinished();
+    return look;
+}
+
+// The ticks a scene says it holds are exactly those, stepped one by one, after which it looks the
+// same: it never says too many (a change would be slept through) nor too few.
+TEST(Scene, TicksHeldAreTheTicksAfterWhichNothingChangesAsSteppedTickByTick) {
+    constexpr int kTicks = 120;
+    struct Case {
+        const char* name;
+        std::vector<MotionClipPlan> clips;
+    } cases[] = {
+        {"frames changing after holds of 1, 7, 0 and -2",
+         {Clip("walk.dat", true,
+               {MotionStepPlan{1, 0, 0, 0, 1}, MotionStepPlan{2, 0, 0, 0, 7}, MotionStepPlan{3, 0, 0, 0, 0},
+                MotionStepPlan{1, 0, 0, 0, -2}})}},
+        {"steps that repeat the frame in place, then move",
+         {Clip("walk.dat", true,
+               {MotionStepPlan{1, 5, 5, 0, 4}, MotionStepPlan{1, 5, 5, 0, 6}, MotionStepPlan{1, 5, 5, 0, 0},
+                MotionStepPlan{1, 6, 5, 0, 3}, MotionStepPlan{2, 6, 5, 0, 5}})}},
+        {"a loop whose end and start show the same frame in place",
+         {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 9}, MotionStepPlan{2, 0, 0, 0, 2}, MotionStepPlan{1, 0, 0, 0, 9}})}},
+        {"two clips with holds that interleave",
+         {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 5}, MotionStepPlan{2, 0, 0, 0, 8}}),
+          Clip("walk.dat", true, {MotionStepPlan{3, 100, 0, 0, 3}, MotionStepPlan{1, 100, 0, 0, 11}})}},
+        {"a clip played once and held on its last step before a looping one",
+         {Clip("walk.dat", false, {MotionStepPlan{1, 0, 0, 0, 3}, MotionLoopBlock{2, {MotionStepPlan{2, 0, 0, 0, 4}}}}),
+          Clip("walk.dat", true, {MotionStepPlan{3, 50, 0, 0, 25}, MotionStepPlan{2, 50, 0, 0, 25}})}},
+        {"a last clip played once: the scene ends",
+         {Clip("walk.dat", true, {MotionStepPlan{3, 50, 0, 0, 2}, MotionStepPlan{2, 50, 0, 0, 2}}),
+          Clip("walk.dat", false, {MotionStepPlan{1, 0, 0, 0, 10}, MotionStepPlan{2, 0, 0, 0, 30}})}},
+        {"a step whose frame the pack lacks stops its clip",
+         {Clip("walk.dat", true, {MotionStepPlan{1, 0, 0, 0, 2}, MotionStepPlan{9, 0, 0, 0, 2}}),
+          Clip("walk.dat", true, {MotionStepPlan{3, 100, 0, 0, 13}, MotionStepPlan{2, 100, 0, 0, 4}})}},
+        {"one step held forever", {Clip("walk.dat", true, {MotionStepPlan{2, 0, 0, 0, 10}})}},
+        {"a drifting clip beside a held one",
+         {Clip("walk.dat", true, {MotionStepPlan{2, 0, 0, 0, 50}}), Clip("drift.dat", true, {MotionStepPlan{1, -300, -400, 0, 1}}, true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        test::ResetDrift();
+        MotionConfigPlan plan;
+        plan.clips = c.clips;
+        ASSERT_TRUE(rig.Load(plan));
+        // Held counts before each tick, and how the scene looks after it.
+        std::vector<std::int64_t> held;
+        std::vector<SceneLook> looks{LookOf(rig.scene)};
+        for (int tick = 0; tick < kTicks; ++tick) {
+            held.push_back(rig.scene.TicksHeld());
+            rig.scene.Advance();
+            looks.push_back(LookOf(rig.scene));
+        }
+        bool slept = false;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            // Ticks after this one that look as it does (and a finished scene acts at once).
+            std::int64_t same = 0;
+            while (tick + same + 1 < kTicks + 1 && looks[tick + same + 1] == looks[tick] && !looks[tick].finished) ++same;
+            const bool toTheEnd = tick + same == kTicks;
+            if (held[tick] == kHeldForever)
+                EXPECT_TRUE(toTheEnd) << "before tick " << tick + 1 << ": a change after " << same << " ticks";
+            else if (toTheEnd)
+                EXPECT_GE(held[tick], same) << "before tick " << tick + 1;
+            else
+                EXPECT_EQ(held[tick], same) << "before tick " << tick + 1;
+            slept = slept || held[tick] > 0;
+        }
+        const bool anyHold = c.name != std::string("a drifting clip beside a held one");
+        EXPECT_EQ(slept, anyHold);
+    }
+}
+
+}  // namespace
+}  // namespace lumi

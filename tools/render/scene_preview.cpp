@@ -27,8 +27,7 @@ int CScenePreviewWnd::OnCreate() {
     return 0;
 }
 
-void CScenePreviewWnd::OnTimer(UINT_PTR id) {
-    if (id != kFrameTimer) return;
+void CScenePreviewWnd::OnFrameTick() {
     ShowChange(m_pScene->Advance());
     // A scene without clips (one that failed to load) is not reloaded tick after tick.
     if (!m_pScene->m_clips.empty() && m_pScene->IsFinished()) {

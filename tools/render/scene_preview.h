@@ -20,7 +20,7 @@ public:
     CScenePreviewWnd(std::string dataDir, std::string scenePath, std::optional<COLORREF> background);
 
     int OnCreate() override;
-    void OnTimer(UINT_PTR id) override;
+    void OnFrameTick() override;
 
     // Where the scene's positions start: a 640 x 480 stage centred on the screen, as the rose
     // saver places its scenes.
