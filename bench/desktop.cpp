@@ -21,6 +21,7 @@
 #include "platform/core/settings_store.h"
 #include "platform/core/wnd.h"
 #include "platform/desktop/desktop_backend.h"
+#include "savers/anim_saver_wnd.h"
 #include "savers/rose_saver_wnd.h"
 
 namespace {
@@ -160,6 +161,8 @@ void BM_DesktopTick(benchmark::State& state) {
         return;
     }
     saver.UntilFirstPresent();
+    // Each timer message is one tick here: the timer does not sleep through ticks that change nothing.
+    if (auto* w = dynamic_cast<CAnimSaverWnd*>(saver.app->m_pMainWnd)) w->m_bSleepWhileHeld = FALSE;
     const int before = saver.presents;
     const double cpuBefore = ProcessCpuSeconds();
     const double serverBefore = Server().CpuSeconds();
@@ -186,6 +189,52 @@ void BM_DesktopTick(benchmark::State& state) {
 BENCHMARK(BM_DesktopTick)
     ->ArgsProduct({{1, 2, 3, 4}, {1, 0}})
     ->ArgNames({"mode", "scale"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The saver as it runs in use for kPacedSeconds: the loop waits for its timers (the rose saver's
+// switch included) and wakes for them, so every tick finds the caches as other processes left
+// them, and the timer sleeps through ticks that change nothing unless `sleep` is 0. The waits take
+// no time in the figure: its time is the CPU time per 30 ms of running, the loop's wake-ups
+// included; `cpu%` is the program's share of one core, `x_cpu%` the X server's.
+void BM_DesktopTickPaced(benchmark::State& state) {
+    constexpr double kPacedSeconds = 10;
+    if (!Ready(state)) return;
+    DesktopSaver saver;
+    if (!saver.Start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
+        state.SkipWithError("the saver did not start");
+        return;
+    }
+    auto* wnd = dynamic_cast<CAnimSaverWnd*>(saver.app->m_pMainWnd);
+    if (wnd) wnd->m_bSleepWhileHeld = state.range(2) ? TRUE : FALSE;
+    saver.UntilFirstPresent();
+    for (auto _ : state) {
+        const int before = saver.presents;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuSeconds();
+        const double serverBefore = Server().CpuSeconds();
+        double turns = 0, seconds = 0;
+        while (seconds < kPacedSeconds && !saver.backend->Windows().QuitPosted()) {
+            saver.backend->WaitForNextTurn();
+            saver.backend->PumpOnce();
+            ++turns;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        const double ours = ProcessCpuSeconds() - cpuBefore;
+        const double server = Server().CpuSeconds() - serverBefore;
+        const double ticks = seconds / 0.030;
+        state.SetIterationTime(ours / ticks);
+        state.counters["cpu%"] = benchmark::Counter(ours / seconds * 100.0);
+        state.counters["x_cpu%"] = benchmark::Counter(server / seconds * 100.0);
+        state.counters["total%"] = benchmark::Counter((ours + server) / seconds * 100.0);
+        state.counters["turns/s"] = benchmark::Counter(turns / seconds);
+        state.counters["presents/s"] = benchmark::Counter((saver.presents - before) / seconds);
+    }
+}
+BENCHMARK(BM_DesktopTickPaced)
+    ->ArgsProduct({{1, 2, 3, 4}, {1, 0}, {1, 0}})
+    ->ArgNames({"mode", "scale", "sleep"})
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // A present alone: an area of the window surface shown on the screen, as the display device

@@ -372,7 +372,7 @@ int DesktopBackend::RunMessageLoop() {
     while (true) {
         PumpOnce();
         if (m_windows.QuitPosted()) break;
-        Wait(m_windows.NextTimerDue());
+        WaitForNextTurn();
     }
     return m_windows.ExitCode();
 }

@@ -46,6 +46,9 @@ public:
     // Takes in what is pending (events, ends of windows, termination requests) and handles every
     // ready message, without waiting. The loop's one round; tests and benchmarks drive it too.
     void PumpOnce();
+    // The loop's wait: until the next timer is due, an event comes or an end is asked for
+    // (benchmarks pace the loop with it as it runs in use).
+    void WaitForNextTurn() { Wait(m_windows.NextTimerDue()); }
     // Called after every change that reached the screen.
     std::function<void(const RECT* area, ScreenUpdate kind)> onScreenUpdated;
 
