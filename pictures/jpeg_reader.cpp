@@ -1,5 +1,6 @@
 #include "pictures/jpeg_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
@@ -115,6 +116,9 @@ void OnOutputMessage(j_common_ptr cinfo) {
     if (failed) std::longjmp(errors->jump, 1);
 }
 
+// A quiet decode's warnings: seen by the user when the same bytes were first decoded.
+void KeepMessage(j_common_ptr) {}
+
 void PutU16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -144,7 +148,36 @@ HDIB CJpegReader::Read(const std::string& path) {
 
 HDIB CJpegReader::Read(std::FILE* file, const std::string& path) {
     m_strPath = path;
-    return file ? Decode(file) : HDIB();
+    return file ? Decode(Source{file}) : HDIB();
+}
+
+HDIB CJpegReader::Read(const std::uint8_t* data, std::size_t size, const std::string& path) {
+    m_strPath = path;
+    return Decode(Source{nullptr, data, size});
+}
+
+BOOL CJpegReader::ReadInBands(const std::uint8_t* data, std::size_t size, int bandRows, const BandSink& sink,
+                              const std::string& path) {
+    m_strPath = path;
+    if (!m_bTrueColor) {
+        const HDIB whole = Decode(Source{nullptr, data, size});
+        if (!whole) return FALSE;
+        sink(whole, 0, DibGetHeight(whole.Data()));
+        return TRUE;
+    }
+    m_nBandRows = std::max(bandRows, 1);
+    m_pSink = &sink;
+    bool done = false;
+    try {
+        done = static_cast<bool>(Decode(Source{nullptr, data, size}));
+    } catch (...) {
+        m_nBandRows = 0;
+        m_pSink = nullptr;
+        throw;
+    }
+    m_nBandRows = 0;
+    m_pSink = nullptr;
+    return done ? TRUE : FALSE;
 }
 
 namespace {
@@ -170,28 +203,28 @@ struct FileCloser {
 
 HDIB CJpegReader::ReadTrueColor(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenPicture(path));
-    return file ? Decode(file.get()) : HDIB();
+    return file ? Decode(Source{file.get()}) : HDIB();
 }
 
 HDIB CJpegReader::ReadPaletted(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenPicture(path));
-    return file ? Decode(file.get()) : HDIB();
+    return file ? Decode(Source{file.get()}) : HDIB();
 }
 
-HDIB CJpegReader::Decode(std::FILE* file) {
+HDIB CJpegReader::Decode(const Source& source) {
     ErrorManager errors;
     errors.owner = m_hMessageOwner;
     errors.path = &m_strPath;
     jpeg_decompress_struct cinfo{};
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = OnErrorExit;
-    errors.pub.output_message = OnOutputMessage;
+    errors.pub.output_message = m_bQuiet ? KeepMessage : OnOutputMessage;
 
-    const bool done = RunDecoder(cinfo, errors, file);
+    const bool done = RunDecoder(cinfo, errors, source);
     jpeg_destroy_decompress(&cinfo);
     if (!done) m_hDib.Free();
     if (errors.pending) std::rethrow_exception(errors.pending);
-    if (errors.fatal) {
+    if (errors.fatal && !m_bQuiet) {
         // The library cannot go on: its message, then the end of the process. Everything the
         // decode held is released already.
         ShowLibraryMessage(errors.owner, errors.message, errors.path);
@@ -202,12 +235,15 @@ HDIB CJpegReader::Decode(std::FILE* file) {
     return std::move(m_hDib);
 }
 
-bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file) {
+bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, const Source& source) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&cinfo);
     PlanLibraryMemory(cinfo, errors);
     cinfo.mem->max_memory_to_use = kLibraryMemoryLimit;
-    jpeg_stdio_src(&cinfo, file);
+    if (source.file)
+        jpeg_stdio_src(&cinfo, source.file);
+    else
+        jpeg_mem_src(&cinfo, source.data, static_cast<unsigned long>(source.size));
     jpeg_read_header(&cinfo, TRUE);
 
     const bool paletted = !m_bTrueColor;
@@ -250,30 +286,53 @@ bool CJpegReader::RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors
     if (m_lineKind != LineKind::InPlace)
         line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                           cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
-    if (!AllocDib(rowBytes, static_cast<int>(cinfo.output_height))) return false;
+    // Whole, the picture is decoded into its own block; in bands, into a block of a band's
+    // lines that is filled again for each band.
+    const int height = static_cast<int>(cinfo.output_height);
+    const int blockRows = m_nBandRows > 0 ? std::min(m_nBandRows, height) : height;
+    if (!AllocDib(rowBytes, blockRows)) return false;
+    std::uint8_t* const topRow = m_pRow;
 
-    if (line) {
-        while (cinfo.output_scanline < cinfo.output_height) {
-            if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
-            PutRow(line[0]);
+    // Straight into the block: the library may fill several rows a call (as many as its
+    // upsampling makes at once), so it gets the address of every row, top line first.
+    JSAMPARRAY rows = nullptr;
+    if (!line) {
+        rows = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, static_cast<std::size_t>(blockRows) * sizeof(JSAMPROW)));
+        for (int i = 0; i < blockRows; ++i) rows[i] = topRow - static_cast<std::ptrdiff_t>(i) * m_nStride;
+    }
+    int top = 0;
+    bool stalled = false;
+    while (!stalled && cinfo.output_scanline < cinfo.output_height) {
+        m_pRow = topRow;
+        m_nRowsLeft = blockRows;
+        int filled = 0;
+        while (filled < blockRows && cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION got = line ? jpeg_read_scanlines(&cinfo, line, 1)
+                                        : jpeg_read_scanlines(&cinfo, rows + filled, static_cast<JDIMENSION>(blockRows - filled));
+            if (got == 0) {
+                stalled = true;
+                break;
+            }
+            for (JDIMENSION i = 0; i < got; ++i) PutRow(line ? line[0] : rows[filled + static_cast<int>(i)]);
+            filled += static_cast<int>(got);
         }
-    } else {
-        // Straight into the DIB: the library may fill several rows a call (as many as its
-        // upsampling makes at once), so it gets the address of every row, top line first.
-        const JDIMENSION height = cinfo.output_height;
-        auto rows = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                                     JPOOL_IMAGE, height * sizeof(JSAMPROW)));
-        for (JDIMENSION i = 0; i < height; ++i) rows[i] = m_pRow - static_cast<std::ptrdiff_t>(i) * m_nStride;
-        while (cinfo.output_scanline < height) {
-            const JDIMENSION first = cinfo.output_scanline;
-            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + first, height - first);
-            if (got == 0) break;
-            for (JDIMENSION i = 0; i < got; ++i) PutRow(rows[first + i]);
-        }
+        if (m_pSink && filled > 0 && !HandBand(errors, top, filled)) return false;
+        top += filled;
     }
     if (paletted) CopyColorMap(cinfo);
     jpeg_finish_decompress(&cinfo);
     return true;
+}
+
+bool CJpegReader::HandBand(ErrorManager& errors, int top, int filled) {
+    try {
+        (*m_pSink)(m_hDib, top, filled);
+        return true;
+    } catch (...) {
+        errors.pending = std::current_exception();
+        return false;
+    }
 }
 
 std::uint64_t CJpegReader::BlockBytes(int rowBytes, int height) const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "pictures/dib.h"
@@ -33,6 +34,23 @@ public:
     // The same from a stream opened by the caller, read from where it stands; not closed.
     // `path` names the file in the messages.
     HDIB Read(std::FILE* file, const std::string& path = {});
+    // The same from a file's bytes held in memory.
+    HDIB Read(const std::uint8_t* data, std::size_t size, const std::string& path = {});
+
+    // Lines of a picture decoded a band at a time: `band` is a packed DIB whose top `filled`
+    // lines hold the picture's lines from `top` on (the rows below them are left over).
+    using BandSink = std::function<void(const HDIB& band, int top, int filled)>;
+    // Decodes a file's bytes `bandRows` lines at a time into one band, handed to `sink` after
+    // each fill, so that no more than a band of the picture is held at once. In 256 colours the
+    // quantizer needs the whole picture: the sink gets it as one band. FALSE when there is no
+    // picture (the same failures as Read).
+    BOOL ReadInBands(const std::uint8_t* data, std::size_t size, int bandRows, const BandSink& sink,
+                     const std::string& path = {});
+
+    // Decodes without a word to the user: warnings are not shown, and a fatal error fails the
+    // picture instead of ending the process. For bytes that were decoded once already, whose
+    // messages the user has seen then.
+    void SetQuiet(bool quiet) { m_bQuiet = quiet; }
 
     BOOL IsTrueColor() const { return m_bTrueColor; }
     // Pictures whose block would be larger than this (some 89 million pixels at 24 bits) are
@@ -60,12 +78,21 @@ public:
     struct ErrorManager;  // the library's error manager with its way back (defined in the source)
 
 private:
+    // Where the library reads from: an open stream, or bytes in memory.
+    struct Source {
+        std::FILE* file = nullptr;
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
+
     HDIB ReadTrueColor(const std::string& path);
     HDIB ReadPaletted(const std::string& path);
-    HDIB Decode(std::FILE* file);
+    HDIB Decode(const Source& source);
     // The library's calls; false when the library gave up (through ErrorManager) or no block
     // could be had. Keeps no objects with destructors in its frame: the library jumps back into it.
-    bool RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::FILE* file);
+    bool RunDecoder(jpeg_decompress_struct& cinfo, ErrorManager& errors, const Source& source);
+    // Hands the band to the sink; false when the sink threw (kept in `errors` for after clean-up).
+    bool HandBand(ErrorManager& errors, int top, int filled);
     BOOL AllocDib(int rowBytes, int height);
     // The block's size for a line byte count and a height, in the layout of this reader's road.
     std::uint64_t BlockBytes(int rowBytes, int height) const;
@@ -75,6 +102,9 @@ private:
     void CopyColorMap(const jpeg_decompress_struct& cinfo);
 
     HWND m_hMessageOwner = kNoWindow;
+    bool m_bQuiet = false;
+    int m_nBandRows = 0;  // 0: the whole picture in one block
+    const BandSink* m_pSink = nullptr;
     std::string m_strPath;  // the file being decoded, named in the library's messages
     BOOL m_bTrueColor = TRUE;
     LineKind m_lineKind = LineKind::InPlace;

@@ -23,12 +23,14 @@ constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyWrite;
 
 }  // namespace
 
-SDib::SDib(const PictureDisplay& display) : m_display(display) {}
+SDib::SDib(const PictureDisplay& display, PictureStorage storage) : m_display(display), m_storage(storage) {}
 SDib::~SDib() = default;
 
 void SDib::Unload() {
     m_hDib.Free();
     m_pPalette.reset();
+    m_compressed = {};
+    m_nWidth = m_nHeight = 0;
 }
 
 BOOL SDib::Load(const std::string& path) {
@@ -39,7 +41,10 @@ BOOL SDib::Load(const std::string& path) {
     CFile file;
     switch (DetectFileType(file, path)) {
         case 0: return file.IsOpen() ? LoadBmpFrom(file) : LoadBmp(path);
-        case 1: return LoadJpegFrom(file.Stream());
+        case 1:
+            return m_storage == PictureStorage::Compressed && m_display.bitsPerPixel >= 16
+                       ? LoadJpegCompressed(file.Stream())
+                       : LoadJpegFrom(file.Stream());
         default: return FALSE;
     }
 }
@@ -109,6 +114,42 @@ BOOL SDib::LoadJpegFrom(std::FILE* file) {
     return FinishLoad(IDS_JPEG_NOT_LOADED);
 }
 
+BOOL SDib::LoadJpegCompressed(std::FILE* file) {
+    // The file's bytes as the library would read them: up to the end, or to a read error, which
+    // the decode then meets as the data's end.
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[16384];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+
+    // The whole picture decoded once, a band at a time, for its messages and its size.
+    int width = 0, height = 0;
+    BOOL decoded;
+    {
+        CJpegReader reader(m_display);
+        decoded = reader.ReadInBands(bytes.data(), bytes.size(), kBandRows,
+                                     [&](const HDIB& band, int top, int filled) {
+                                         width = DibGetWidth(band.Data());
+                                         height = top + filled;
+                                     },
+                                     m_strPath);
+    }
+    if (!decoded || width <= 0 || height <= 0) return FinishLoad(IDS_JPEG_NOT_LOADED);
+    const std::uint64_t decodedBytes = 40 + ((std::uint64_t{3} * width + 3) & ~std::uint64_t{3}) * height;
+    if (bytes.size() >= decodedBytes) {
+        // Smaller decoded: decoded again, quietly, and kept so.
+        CJpegReader reader(m_display);
+        reader.SetQuiet(true);
+        m_hDib = reader.Read(bytes.data(), bytes.size(), m_strPath);
+        return FinishLoad(IDS_JPEG_NOT_LOADED);
+    }
+    bytes.shrink_to_fit();
+    m_compressed = std::move(bytes);
+    m_nWidth = width;
+    m_nHeight = height;
+    return TRUE;
+}
+
 BOOL SDib::FinishLoad(TextId failure) {
     InitDibData();
     if (!m_hDib) {
@@ -133,15 +174,30 @@ void SDib::InitDibData() {
 }
 
 void SDib::Paint(CDC* dc, const POINT* offset) {
-    if (!m_hDib || !dc) return;
-    const int w = DibGetWidth(m_hDib.Data());
-    const int h = DibGetHeight(m_hDib.Data());
-    const RECT src{0, 0, w, h};
+    if (!IsLoaded() || !dc) return;
+    const int w = m_hDib ? DibGetWidth(m_hDib.Data()) : m_nWidth;
+    const int h = m_hDib ? DibGetHeight(m_hDib.Data()) : m_nHeight;
     const std::int64_t x = offset ? offset->x : 0;
     const std::int64_t y = offset ? offset->y : 0;
     if (x + w > INT32_MAX || y + h > INT32_MAX) return;
+    if (!m_hDib) return PaintCompressed(dc, static_cast<int>(x), static_cast<int>(y));
+    const RECT src{0, 0, w, h};
     const RECT dest{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
     DibPaint(dc, &dest, m_hDib, &src, m_pPalette.get());
+}
+
+void SDib::PaintCompressed(CDC* dc, int x, int y) {
+    // The bytes decoded well at load: whatever the library had to say was shown then.
+    CJpegReader reader(m_display);
+    reader.SetQuiet(true);
+    const CDC::UpdateBatch shownWhole(*dc);
+    reader.ReadInBands(m_compressed.data(), m_compressed.size(), kBandRows,
+                       [&](const HDIB& band, int top, int filled) {
+                           const RECT src{0, 0, m_nWidth, filled};
+                           const RECT dest{x, y + top, x + m_nWidth, y + top + filled};
+                           DibPaint(dc, &dest, band, &src, nullptr);
+                       },
+                       m_strPath);
 }
 
 UINT SDib::RealizePalette(CWnd* wnd, BOOL forceBackground) {

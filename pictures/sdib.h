@@ -1,9 +1,11 @@
 // A picture loaded from a BMP or JPEG file (told apart by the first two bytes), held as a packed
 // DIB with a palette built from its colour table, painted unscaled into a device context.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pictures/dib.h"
 #include "pictures/jpeg_reader.h"
@@ -15,10 +17,19 @@
 
 namespace lumi {
 
+// How a loaded picture is held between paints.
+enum class PictureStorage {
+    Decoded,  // decoded once, at load; painting only draws it
+    // A JPEG shown in true colour keeps its file's bytes, which are wholly decoded once at load
+    // (so its messages come then), and is decoded again, a band of lines at a time, each time it
+    // is painted. Pictures that would not be smaller so, BMPs and 256-colour ones are decoded.
+    Compressed,
+};
+
 class SDib {
 public:
     // The display decides how JPEG pictures are decoded.
-    explicit SDib(const PictureDisplay& display);
+    explicit SDib(const PictureDisplay& display, PictureStorage storage = PictureStorage::Decoded);
     virtual ~SDib();
     SDib(const SDib&) = delete;
     SDib& operator=(const SDib&) = delete;
@@ -39,9 +50,16 @@ public:
     // Refuses a picture with a negative width or height, then builds the palette.
     void InitDibData();
 
-    // What is held (for the tile saver's tests and tools).
+    // What is held (for the tile saver's tests and tools). A picture kept compressed has no DIB.
     const HDIB& Dib() const { return m_hDib; }
     const CPalette* Palette() const { return m_pPalette.get(); }
+    bool IsLoaded() const { return m_hDib || !m_compressed.empty(); }
+    bool IsCompressed() const { return !m_compressed.empty(); }
+    // The bytes the picture keeps: its DIB's block, or its file's bytes.
+    std::size_t HeldBytes() const { return m_hDib ? m_hDib.Size() : m_compressed.size(); }
+
+    // Lines decoded at a time when a compressed picture is painted.
+    static constexpr int kBandRows = 16;
 
 private:
     void Unload();
@@ -49,9 +67,14 @@ private:
     int DetectFileType(CFile& file, const std::string& path);
     BOOL LoadBmpFrom(CFile& file);
     BOOL LoadJpegFrom(std::FILE* file);
+    BOOL LoadJpegCompressed(std::FILE* file);
     BOOL FinishLoad(TextId failure);
+    void PaintCompressed(CDC* dc, int x, int y);
 
     PictureDisplay m_display;
+    PictureStorage m_storage;
+    std::vector<std::uint8_t> m_compressed;  // the JPEG file's bytes, when kept compressed
+    int m_nWidth = 0, m_nHeight = 0;         // of the compressed picture
     std::string m_strPath;  // the file being loaded, named in its messages
     HDIB m_hDib;
     std::unique_ptr<CPalette> m_pPalette;

@@ -37,13 +37,15 @@ int CTileSaverWnd::OnCreate() {
     CClientDC dc(this);
     const PictureDisplay display{dc.GetDeviceCaps(BITSPIXEL), kNoWindow};
     // A picture that fails to load has shown its message; its cell is simply never painted.
+    // Each is read and checked now but kept as its file's bytes, and decoded when a step lays
+    // it: a step comes every 500 ms and a decode takes about a millisecond.
     for (int i = 0; i < kCells; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "REVIEW%.2d.JPG", i);
-        m_pTile[i] = std::make_unique<SDib>(display);
+        m_pTile[i] = std::make_unique<SDib>(display, PictureStorage::Compressed);
         m_pTile[i]->Load(DataFilePath(name));
     }
-    m_pWhole = std::make_unique<SDib>(display);
+    m_pWhole = std::make_unique<SDib>(display, PictureStorage::Compressed);
     m_pWhole->Load(DataFilePath("REVIEW.JPG"));
 
     for (int j = 0; j < kCells; ++j)

@@ -171,7 +171,23 @@ PixelBuffer* CDC::Target() const {
 }
 
 void CDC::Touched(const RECT& area) {
-    if (m_screen && !IsRectEmpty(area)) ThePlatform().ScreenUpdated(&area, ScreenUpdate::Paint);
+    if (!m_screen || IsRectEmpty(area)) return;
+    if (m_batches > 0) {
+        UnionRect(&m_batched, &m_batched, &area);
+        return;
+    }
+    ThePlatform().ScreenUpdated(&area, ScreenUpdate::Paint);
+}
+
+CDC::UpdateBatch::UpdateBatch(CDC& dc) : m_dc(dc) {
+    if (m_dc.m_batches++ == 0) m_dc.m_batched = RECT{};
+}
+
+CDC::UpdateBatch::~UpdateBatch() {
+    if (--m_dc.m_batches > 0) return;
+    const RECT area = m_dc.m_batched;
+    m_dc.m_batched = RECT{};
+    if (!IsRectEmpty(area)) ThePlatform().ScreenUpdated(&area, ScreenUpdate::Paint);
 }
 
 std::uint32_t CDC::MapColour(COLORREF c) const {

@@ -123,6 +123,19 @@ public:
     bool IsScreen() const { return m_screen; }
     // After drawing on the screen: lets the backend show the area (target coordinates).
     void Touched(const RECT& targetArea);
+
+    // While one is open, what is drawn on the screen reaches the backend as one area, the bounds
+    // of all of it, when the outermost closes: a picture drawn in parts is shown once, whole.
+    class UpdateBatch {
+    public:
+        explicit UpdateBatch(CDC& dc);
+        ~UpdateBatch();
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+    private:
+        CDC& m_dc;
+    };
     // The colour a pixel value gets when this context maps a colour.
     std::uint32_t MapColour(COLORREF colour) const;
     const CPalette* SelectedPalette() const { return m_palette; }
@@ -139,6 +152,8 @@ protected:
     RECT m_clip{};
     int m_stretchMode = 1;
     PixelFormat m_format;
+    int m_batches = 0;   // open UpdateBatch scopes
+    RECT m_batched{};    // what they have drawn so far
 };
 
 // The client area of a window.

@@ -243,5 +243,104 @@ TEST(SDibPalette, OnAnEightBitScreenTheRealizedPaletteShowsThePictureInItsColour
     wnd.DestroyWindow();
 }
 
+// Pictures kept as their files' bytes and decoded a band at a time when painted: what they paint
+// and say must be what the decoded picture paints and says.
+TEST(SDibCompressed, PaintsWhatTheDecodedPicturePaintsInOneUpdateAndSpeaksOnlyAtLoad) {
+    HeadlessBackend b({96, 96, PixelFormat::Xrgb32()});
+    b.Install();
+    TempFolder folder;
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 96, 96, kNoWindow, 0));
+    Bytes grey(20 * 16);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7);
+    Bytes cmyk(48 * 40 * 4);
+    for (std::size_t i = 0; i < cmyk.size(); ++i)
+        cmyk[i] = static_cast<std::uint8_t>((i / 4 % 48) * 3 + (i / 4 / 48) * 2 + (i % 4) * 50);
+    const Bytes colour = EncodeJpeg(37, 45, JCS_RGB, GradientRgb(37, 45), 90);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int width, height;
+        std::size_t boxesAtLoad;
+    } cases[] = {
+        {"colour, 4:2:0, three bands, the last one short", colour, 37, 45, 0},
+        {"grey, exactly one band", EncodeJpeg(20, 16, JCS_GRAYSCALE, grey), 20, 16, 0},
+        {"ink (Adobe CMYK), converted a line at a time", EncodeJpeg(48, 40, JCS_CMYK, cmyk), 48, 40, 0},
+        // The library warns of the missing end and fills the rest: shown once, at load.
+        {"cut short", Bytes(colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(colour.size() * 2 / 3)), 37,
+         45, 1},
+    };
+    const POINT at{5, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two names: a run tells of each file once.
+        const std::string path = folder.Write("p.jpg", c.file), keptPath = folder.Write("q.jpg", c.file);
+        b.ClearRecords();
+        SDib decoded(ScreenDisplay());
+        ASSERT_TRUE(decoded.Load(path));
+        ASSERT_EQ(b.Messages().size(), c.boxesAtLoad);
+        SDib kept(ScreenDisplay(), PictureStorage::Compressed);
+        ASSERT_TRUE(kept.Load(keptPath));
+        ASSERT_EQ(b.Messages().size(), 2 * c.boxesAtLoad);
+        if (c.boxesAtLoad) EXPECT_EQ(b.Messages()[1].text, b.Messages()[0].text.substr(0, b.Messages()[0].text.find('\n')) + "\n" + keptPath);
+        EXPECT_TRUE(kept.IsCompressed());
+        EXPECT_FALSE(kept.Dib());
+        EXPECT_EQ(kept.HeldBytes(), c.file.size());
+
+        b.Screen().Fill(0, 0, 96, 96, 0x00102030);
+        {
+            CClientDC dc(&wnd);
+            decoded.Paint(&dc, &at);
+        }
+        std::vector<std::uint32_t> expected;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) expected.push_back(b.Screen().GetPixel(x, y));
+        b.Screen().Fill(0, 0, 96, 96, 0x00102030);
+        b.ClearRecords();
+        {
+            CClientDC dc(&wnd);
+            kept.Paint(&dc, &at);
+            kept.Paint(&dc, &at);  // and again: the bytes stay
+        }
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                ASSERT_EQ(b.Screen().GetPixel(x, y), expected[static_cast<std::size_t>(y) * 96 + x]) << x << "," << y;
+        EXPECT_TRUE(b.Messages().empty());
+        ASSERT_EQ(b.Updates().size(), 2u);
+        for (const auto& update : b.Updates())
+            EXPECT_EQ(update.area, (RECT{at.x, at.y, at.x + c.width, at.y + c.height}));
+    }
+    wnd.DestroyWindow();
+}
+
+TEST(SDibCompressed, PicturesNotSmallerAsBytesBmpsAndTwoHundredFiftySixColoursAreKeptDecoded) {
+    TempFolder folder;
+    const Bytes bmp24 = BmpFile(Concat({InfoHeader(40, 1, 1, 24), Bytes{10, 20, 30, 0}}));
+    const std::string big = folder.Write("big.jpg", EncodeJpeg(40, 30, JCS_RGB, GradientRgb(40, 30)));
+    struct Case {
+        const char* name;
+        PixelFormat screen;
+        std::string path;
+        bool compressed;
+    } cases[] = {
+        {"true colour", PixelFormat::Xrgb32(), big, true},
+        {"16 bits", PixelFormat::Rgb565(), big, true},
+        {"a JPEG of one pixel, larger than its picture",
+         PixelFormat::Xrgb32(), folder.Write("one.jpg", EncodeJpeg(1, 1, JCS_RGB, GradientRgb(1, 1))), false},
+        {"a BMP", PixelFormat::Xrgb32(), folder.Write("deep.bmp", bmp24), false},
+        {"256 colours", PixelFormat::Indexed8(), big, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessBackend b({16, 16, c.screen});
+        b.Install();
+        SDib dib(ScreenDisplay(), PictureStorage::Compressed);
+        ASSERT_TRUE(dib.Load(c.path));
+        EXPECT_EQ(dib.IsCompressed(), c.compressed);
+        EXPECT_EQ(static_cast<bool>(dib.Dib()), !c.compressed);
+        EXPECT_TRUE(b.Messages().empty());
+    }
+}
+
 }  // namespace
 }  // namespace lumi::test

@@ -150,7 +150,7 @@ struct TileOutcome {
     std::vector<std::string> messages;
     std::vector<int> missing;  // tiles not laid in the first cycle; kTiles for the whole picture
     std::uint64_t allocations = 0;  // picture memory asked for: blocks and the decoder's
-    std::uint64_t allocationsByFirstTile = 0;
+    std::uint64_t allocationsAtStart = 0;  // by the saver's creation, before the first step
     std::int64_t liveBlocks = 0;
     std::int64_t keyAt = 0;
 };
@@ -168,7 +168,7 @@ TileOutcome RunTileSaverFailing(const Installation& inst, PixelFormat format, st
         if (format.bits == 8) return true;  // colours are matched to a palette: leave them be
         return Near(run.Backend().Screen().GetRgb(x, y), colour);
     };
-    run.Backend().At(after(0), [&] { out.allocationsByFirstTile = faults.pictures.Count(); });
+    run.Backend().At(100, [&] { out.allocationsAtStart = faults.pictures.Count(); });
     run.Backend().At(after(kTiles - 1), [&] {
         for (int i = 0; i < kTiles; ++i) {
             const int x = (i % 4) * 160 + kTileWidth / 2, y = (i / 4) * 120 + kTileHeight / 2;
@@ -191,7 +191,7 @@ TileOutcome RunTileSaverFailing(const Installation& inst, PixelFormat format, st
     return out;
 }
 
-TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversStartAndFirstPicture) {
+TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversFirstCycle) {
     constexpr char kJpegNotLoaded[] = "JPG を読み込めません。";
     constexpr char kDibNotLoaded[] = "DIB を読み込めません。";
     Installation inst;
@@ -202,30 +202,43 @@ TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversStart
     } screens[] = {{"32 bits", PixelFormat::Xrgb32()}, {"8 bits: 256 colours", PixelFormat::Indexed8()}};
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
+        const bool trueColour = screen.format.bits != 8;
         const TileOutcome clean = RunTileSaverFailing(inst, screen.format, -1);
         ASSERT_EQ(clean.code, 0);
         EXPECT_TRUE(clean.messages.empty());
         EXPECT_TRUE(clean.missing.empty());
         EXPECT_EQ(clean.liveBlocks, 0);
-        // Every picture is read at the start: laying them takes no more picture memory, so the
-        // table below covers the start, the first picture and the rest of the first cycle.
-        ASSERT_GT(clean.allocationsByFirstTile, 17u);
+        // Every picture is read and decoded at the start. In true colour the JPEGs are kept as
+        // their files' bytes and decoded again as they are laid; in 256 colours they stay
+        // decoded, and laying them takes no more picture memory.
+        ASSERT_GT(clean.allocationsAtStart, 17u);
+        if (trueColour)
+            EXPECT_GT(clean.allocations, clean.allocationsAtStart);
+        else
+            EXPECT_EQ(clean.allocations, clean.allocationsAtStart);
 
-        EXPECT_EQ(clean.allocations, clean.allocationsByFirstTile);
-
-        std::set<int> missed;
+        std::set<int> missedAtStart, missedWhenLaid;
         for (std::uint64_t k = 0; k < clean.allocations; ++k) {
             SCOPED_TRACE("allocation " + std::to_string(k));
+            const bool atStart = k < clean.allocationsAtStart;
             const TileOutcome o = RunTileSaverFailing(inst, screen.format, static_cast<std::int64_t>(k));
-            // One picture is not loaded: its message, then the saver goes on without it.
+            // One picture is not loaded, or not laid: the saver goes on without it.
             EXPECT_EQ(o.code, 0);
             EXPECT_EQ(o.endedAt, o.keyAt);
-            ASSERT_EQ(o.messages.size(), 1u);
             EXPECT_EQ(o.liveBlocks, 0);
+            if (!atStart) {
+                // Loaded well, told nothing at the start: running out while it is laid leaves
+                // its place as it was, without a word.
+                EXPECT_TRUE(o.messages.empty());
+                ASSERT_EQ(o.missing.size(), 1u);
+                missedWhenLaid.insert(o.missing[0]);
+                continue;
+            }
+            ASSERT_EQ(o.messages.size(), 1u);
             // The message names the picture's file on its second line.
             const std::string told = o.messages[0].substr(0, o.messages[0].find('\n'));
             EXPECT_EQ(o.messages[0].rfind(told + "\n" + inst.DataDir(), 0), 0u) << o.messages[0];
-            if (screen.format.bits == 8) {
+            if (!trueColour) {
                 EXPECT_TRUE(told == kJpegNotLoaded || told == kDibNotLoaded) << o.messages[0];
                 continue;
             }
@@ -234,10 +247,16 @@ TEST(FaultInjection, PictureMemoryRunningOutAtEachAllocationOfTheTileSaversStart
             const int picture = o.missing[0];
             ASSERT_GE(picture, 0);
             EXPECT_EQ(told, picture == kBmpTile ? kDibNotLoaded : kJpegNotLoaded);
-            missed.insert(picture);
+            missedAtStart.insert(picture);
         }
-        // Every picture's memory ran out at some allocation of the table.
-        if (screen.format.bits != 8) EXPECT_EQ(missed.size(), static_cast<std::size_t>(kTiles + 1));
+        if (!trueColour) continue;
+        // Every picture's memory ran out at some allocation of the start; every JPEG's (all
+        // but the BMP, which is held as read) at some allocation of its laying.
+        EXPECT_EQ(missedAtStart.size(), static_cast<std::size_t>(kTiles + 1));
+        std::set<int> jpegs;
+        for (int i = 0; i <= kTiles; ++i)
+            if (i != kBmpTile) jpegs.insert(i);
+        EXPECT_EQ(missedWhenLaid, jpegs);
     }
 }
 

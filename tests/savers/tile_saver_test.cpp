@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "platform/core/random.h"
@@ -217,6 +218,53 @@ TEST(TileSaver, MissingPicturesAreReportedAtCreationAndNeverPainted) {
     }
     EXPECT_EQ(b.Messages()[0].text, "ファイルがありません\n" + inst.DataDir() + "REVIEW05.JPG");
     EXPECT_EQ(b.Messages()[1].text, "ファイルがありません\n" + inst.DataDir() + "REVIEW.JPG");
+}
+
+// The pictures are read and decoded at creation, where whatever they have to say is told, and are
+// kept as their files' bytes, decoded again as each step lays one.
+TEST(TileSaver, PicturesAreCheckedAtCreationAndKeptAsTheirFilesBytes) {
+    Installation inst;
+    WritePictures(inst);
+    namespace fs = std::filesystem;
+    const std::string cut = inst.DataPath("REVIEW03.JPG");
+    fs::resize_file(cut, fs::file_size(cut) - 64);  // the library warns of the early end and fills the rest
+    SaverRun run(kTileMode, inst);
+    HeadlessBackend& b = run.Backend();
+    b.At(100, [&] {
+        const auto& w = *run.Window<CTileSaverWnd>();
+        for (int i = 0; i <= 16; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, i < 16 ? "REVIEW%.2d.JPG" : "REVIEW.JPG", i);
+            const SDib& picture = i < 16 ? *w.m_pTile[i] : *w.m_pWhole;
+            EXPECT_TRUE(picture.IsCompressed()) << name;
+            EXPECT_EQ(picture.HeldBytes(), fs::file_size(inst.DataPath(name))) << name;
+        }
+    });
+    b.At(After(15), [&] {
+        const auto& w = *run.Window<CTileSaverWnd>();
+        for (int j = 0; j < 16; ++j) EXPECT_EQ(TileAt(b, POINT{w.m_ptCell[j].x + 8, w.m_ptCell[j].y + 8}), j) << j;
+    });
+    b.At(After(16), [&] { EXPECT_TRUE(Near(b.Screen().GetRgb(320, 240), kWholeColour)); });
+    b.KeyAt(After(17, 9000));  // through a second cycle
+    EXPECT_EQ(run.Run(30'000), 0);
+    ASSERT_EQ(b.Messages().size(), 1u);
+    EXPECT_EQ(b.Messages()[0].t, 0);
+    EXPECT_EQ(b.Messages()[0].caption, "ERR");
+    EXPECT_EQ(b.Messages()[0].text, "Premature end of JPEG file\n" + cut);
+}
+
+TEST(TileSaver, APictureTheDecoderCannotReadEndsTheProgramAtCreation) {
+    Installation inst;
+    WritePictures(inst);
+    inst.WriteText("REVIEW.JPG", "not a picture at all");
+    SaverRun run(kTileMode, inst);
+    HeadlessBackend& b = run.Backend();
+    b.KeyAt(20'000);
+    EXPECT_EQ(run.Run(30'000), 0);
+    EXPECT_EQ(b.Now(), 0);
+    ASSERT_EQ(b.Messages().size(), 1u);
+    EXPECT_EQ(b.Messages()[0].caption, "ERR");
+    EXPECT_NE(b.Messages()[0].text.find(inst.DataPath("REVIEW.JPG")), std::string::npos) << b.Messages()[0].text;
 }
 
 }  // namespace
