@@ -1,6 +1,7 @@
 // Picture loading: SDib::Load of a 640 x 480 and a 160 x 120 colour JPEG on a 32-bit screen
 // against TurboJPEG's tjDecompress2 (blue-green-red, bottom-up) on the same file, the limit; the
-// line-copy-and-swap decode for comparison; and the 256-colour road on an 8-bit screen.
+// line-copy-and-swap decode for comparison; the 256-colour road on an 8-bit screen; and painting a
+// picture held decoded or as its file's bytes.
 //
 //   cmake -S . -B build-bench -G Ninja -DLUMIDREA_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_pictures && build-bench/bench/bench_pictures
@@ -21,6 +22,7 @@
 
 #include "bench/cpu_context.h"
 #include "pictures/sdib.h"
+#include "platform/core/wnd.h"
 #include "platform/headless/headless_backend.h"
 
 // After our headers: the library defines TRUE and FALSE as macros.
@@ -160,7 +162,33 @@ void BM_LineCopyAndSwap(benchmark::State& state) {
     }
 }
 
+// What a step of the tile saver costs: a picture painted into a window on a 1920 x 1080 screen
+// that shows the 960 x 540 stage magnified twice. Storage 0: decoded at load; 1: kept as the
+// file's bytes and decoded a band at a time as it is painted.
+void BM_SDibPaint(benchmark::State& state) {
+    const std::string& path = Picture(static_cast<int>(state.range(0)));
+    const auto storage = state.range(1) == 0 ? PictureStorage::Decoded : PictureStorage::Compressed;
+    HeadlessBackend backend({1920, 1080, PixelFormat::Xrgb32()});
+    backend.Install();
+    backend.SetStage(StagePlan{SIZE{960, 540}, 2});
+    CWnd wnd;
+    if (!wnd.CreateEx(0, WndClass{}, "", WS_POPUP | WS_VISIBLE, 0, 0, 960, 540, kNoWindow, 0)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    SDib dib(PictureDisplay{32, kNoWindow}, storage);
+    if (!dib.Load(path)) state.SkipWithError("load failed");
+    const POINT at{160, 30};
+    for (auto _ : state) {
+        CClientDC dc(&wnd);
+        dib.Paint(&dc, &at);
+    }
+    state.counters["held_kib"] = static_cast<double>(dib.HeldBytes()) / 1024.0;
+    wnd.DestroyWindow();
+}
+
 BENCHMARK(BM_SDibLoad24)->Arg(640)->Arg(160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SDibPaint)->ArgsProduct({{640, 160}, {0, 1}})->ArgNames({"width", "storage"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurboJpeg)->Arg(640)->Arg(160)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineCopyAndSwap)->Arg(640)->Arg(160)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SDibLoad8)->Arg(640)->Unit(benchmark::kMillisecond);
