@@ -140,10 +140,10 @@ void CAnimSaverWnd::SleepWhileHeld() {
     const std::int64_t longest = std::max(0, kLongestSleepMs / m_nFrameMs - 1);
     m_nHeldTicks = std::min(held, longest);
     const int period = static_cast<int>((m_nHeldTicks + 1) * m_nFrameMs);
-    // Setting a timer again restarts it from now, which is where this tick stands.
+    // Counted from this tick's due time, so a late wake does not delay the ticks after it.
     if (period != m_nTimerMs) {
         m_nTimerMs = period;
-        StartSaverTimer(this, kFrameTimer, period, m_bFrameTimer);
+        if (!SetTimerPeriod(kFrameTimer, static_cast<UINT>(period))) StartSaverTimer(this, kFrameTimer, period, m_bFrameTimer);
     }
 }
 

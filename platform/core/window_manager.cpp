@@ -213,11 +213,26 @@ UINT_PTR WindowManager::SetTimer(HWND h, UINT_PTR id, UINT periodMs) {
     KillTimer(h, id);
     if (SystemRunsTimers()) {
         if (!m_system.start(h, id, std::max<UINT>(periodMs, 1))) return 0;
-        m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), kSystemsTimer, m_timerOrder++});
+        m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), kSystemsTimer, m_timerOrder++, m_clock()});
         return id;
     }
-    m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), m_clock() + std::max<UINT>(periodMs, 1), m_timerOrder++});
+    const std::int64_t now = m_clock();
+    m_timers.push_back({h, id, std::max<UINT>(periodMs, 1), now + std::max<UINT>(periodMs, 1), m_timerOrder++, now});
     return id;
+}
+
+bool WindowManager::SetTimerPeriod(HWND h, UINT_PTR id, UINT periodMs) {
+    auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == h && t.id == id; });
+    if (it == m_timers.end()) return false;
+    const UINT period = std::max<UINT>(periodMs, 1);
+    if (SystemRunsTimers()) {
+        if (!m_system.start(h, id, period)) return false;
+        it->period = period;
+        return true;
+    }
+    it->period = period;
+    it->due = it->last + period;  // already past: due at once, once
+    return true;
 }
 
 bool WindowManager::KillTimer(HWND h, UINT_PTR id) {
@@ -268,6 +283,7 @@ bool WindowManager::DispatchOne() {
     if (!next) return false;
     const HWND h = next->hwnd;
     const UINT_PTR id = next->id;
+    next->last = next->due;
     next->due += next->period;
     if (next->due <= now) next->due = now + next->period;  // a late loop does not fire a burst
     Send(h, msg::Timer, id);

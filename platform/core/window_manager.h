@@ -85,6 +85,10 @@ public:
     // --- timers: a timer set at s with period p is due at s+p, s+2p, ...; setting it again restarts it.
     UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT periodMs);
     bool KillTimer(HWND h, UINT_PTR id);
+    // A running timer at another period, its next time counted from when it last went off (or was
+    // set), not from now: a timer re-paced in its own handler keeps its beat however late the
+    // handler ran. A system's timer restarts from now. False when no such timer runs.
+    bool SetTimerPeriod(HWND h, UINT_PTR id, UINT periodMs);
     std::optional<std::int64_t> NextTimerDue() const;  // of the timers the manager runs itself
 
     // A window system with timers of its own (Win32's SetTimer) runs them instead: the manager
@@ -122,6 +126,7 @@ private:
         UINT period;
         std::int64_t due;
         std::uint64_t order;
+        std::int64_t last;  // when it was due last, or was set
     };
     struct Posted {
         HWND hwnd;

@@ -83,6 +83,10 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT periodMs) { return Windows().SetTimer(
 
 BOOL CWnd::KillTimer(UINT_PTR id) { return Windows().KillTimer(m_hWnd, id) ? TRUE : FALSE; }
 
+BOOL CWnd::SetTimerPeriod(UINT_PTR id, UINT periodMs) {
+    return Windows().SetTimerPeriod(m_hWnd, id, periodMs) ? TRUE : FALSE;
+}
+
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase) { Windows().Invalidate(m_hWnd, rect, erase); }
 
 void CWnd::GetClientRect(RECT* rect) const {

@@ -44,6 +44,8 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     UINT_PTR SetTimer(UINT_PTR id, UINT periodMs);
     BOOL KillTimer(UINT_PTR id);
+    // See WindowManager::SetTimerPeriod.
+    BOOL SetTimerPeriod(UINT_PTR id, UINT periodMs);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
     void GetClientRect(RECT* rect) const;
     void ClientToScreen(POINT* p) const;

@@ -216,3 +216,38 @@ TEST(Pixels, SixteenBitChannelsExpandByBitReplication) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A timer given another period keeps its beat: its next time counts from when it last went off,
+// whenever the change is made; one already past goes off at once, and once.
+TEST(MessageLoop, ATimerGivenAnotherPeriodCountsItFromWhenItLastWentOff) {
+    HeadlessBackend b;
+    b.Install();
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    w->onTimer = [&](RecordingWnd* self, UINT_PTR id) {
+        if (id == 1 && b.Now() == 30) EXPECT_TRUE(self->SetTimerPeriod(1, 100));  // in its handler: 130
+        if (id == 1 && b.Now() == 280) self->PostMessage(msg::Close);
+    };
+    b.RunUntil(10'000);
+    // Later than its last time by 40 ms: from 130, 60 apart, so 190.
+    b.At(170, [&] { EXPECT_TRUE(w->SetTimerPeriod(1, 60)); });
+    // At 200 with its last at 190: 10 apart would be 200, already here; then on from there.
+    b.At(200, [&] { EXPECT_TRUE(w->SetTimerPeriod(1, 10)); });
+    b.At(215, [&] { EXPECT_TRUE(w->SetTimerPeriod(1, 35)); });  // its last at 210: 245, 280
+    b.At(230, [&] { EXPECT_FALSE(w->SetTimerPeriod(2, 10)) << "no timer 2 runs"; });
+    const int code = b.RunProgram([&] {
+        if (!w->CreateEx(0, kBlack, "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, kNoWindow, 0)) return -5;
+        w->SetTimer(1, 30);
+        return ThePlatform().RunMessageLoop();
+    });
+    EXPECT_EQ(code, 7);
+    const Log expected = {"create@0",   "paint@0",    "timer1@30",  "timer1@130", "timer1@190", "timer1@200",
+                          "timer1@210", "timer1@245", "timer1@280", "destroy@280", "deleted@280"};
+    EXPECT_EQ(log, expected);
+}
+
+}  // namespace
+}  // namespace lumi
