@@ -259,19 +259,25 @@ Cover CoverOf(int d, int size, int count) {
 }
 }  // namespace
 
+RECT ReducedFootprint(SIZE src, RECT area, RECT to) {
+    const int sw = src.cx, sh = src.cy, tw = to.Width(), th = to.Height();
+    if (sw <= 0 || sh <= 0) return RECT{};
+    // Destination pixels d whose span [d sw, (d+1) sw) meets [left tw, right tw).
+    const auto firstOf = [](int lo, int size, int count) { return static_cast<int>(static_cast<std::int64_t>(lo) * count / size); };
+    const auto endOf = [](int hi, int size, int count) {
+        return static_cast<int>((static_cast<std::int64_t>(hi) * count + size - 1) / size);
+    };
+    return RECT{to.left + firstOf(area.left, sw, tw), to.top + firstOf(area.top, sh, th), to.left + endOf(area.right, sw, tw),
+                to.top + endOf(area.bottom, sh, th)};
+}
+
 RECT ReduceArea(const PixelBuffer& src, RECT area, PixelBuffer& dst, RECT to) {
     const RECT none{};
     if (src.Empty() || dst.Empty() || IsRectEmpty(to)) return none;
     const int sw = src.Width(), sh = src.Height(), tw = to.Width(), th = to.Height();
     const RECT whole{0, 0, sw, sh};
     if (!IntersectRect(&area, &area, &whole)) return none;
-    // Destination pixels d whose span [d sw, (d+1) sw) meets [left tw, right tw).
-    const auto firstOf = [](int lo, int size, int count) { return static_cast<int>(static_cast<std::int64_t>(lo) * count / size); };
-    const auto endOf = [](int hi, int size, int count) {
-        return static_cast<int>((static_cast<std::int64_t>(hi) * count + size - 1) / size);
-    };
-    RECT part{to.left + firstOf(area.left, sw, tw), to.top + firstOf(area.top, sh, th), to.left + endOf(area.right, sw, tw),
-              to.top + endOf(area.bottom, sh, th)};
+    const RECT part = ReducedFootprint(SIZE{sw, sh}, area, to);
     const RECT screen{0, 0, dst.Width(), dst.Height()};
     RECT out;
     if (!IntersectRect(&out, &part, &screen) || !IntersectRect(&out, &out, &to)) return none;

@@ -36,5 +36,8 @@ RECT MagnifyArea(const PixelBuffer& src, RECT area, PixelBuffer& dst, POINT orig
 // area-weighted mean colour of the source pixels under it. Only the destination pixels whose
 // footprint meets `area` of the source are made again. Returns the rectangle of `dst` written.
 RECT ReduceArea(const PixelBuffer& src, RECT area, PixelBuffer& dst, RECT to);
+// The destination pixels (in `to`, before any clipping to a buffer) whose footprint meets `area`
+// of a source of `src` pixels: what ReduceArea makes again for that area.
+RECT ReducedFootprint(SIZE src, RECT area, RECT to);
 
 }  // namespace lumi

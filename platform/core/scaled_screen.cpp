@@ -58,9 +58,15 @@ void ScaledScreen::SetMargin(Rgb colour) {
 }
 
 PixelBuffer& ScaledScreen::Logical(const PixelBuffer& physical) {
-    if (m_logical.Empty() || !(m_logical.Format() == physical.Format())) {
-        m_logical = PixelBuffer(m_plan.logical.cx, m_plan.logical.cy, physical.Format());
-        if (physical.Format().bits == 8) m_logical.Palette() = physical.Palette();
+    const bool remade = m_logical.Empty() || !(m_logical.Format() == physical.Format());
+    Logical(physical.Format());
+    if (remade && physical.Format().bits == 8) m_logical.Palette() = physical.Palette();
+    return m_logical;
+}
+
+PixelBuffer& ScaledScreen::Logical(const PixelFormat& physical) {
+    if (m_logical.Empty() || !(m_logical.Format() == physical)) {
+        m_logical = PixelBuffer(m_plan.logical.cx, m_plan.logical.cy, physical);
         m_marginsDue = true;
     }
     return m_logical;
@@ -82,16 +88,55 @@ RECT ScaledScreen::Present(PixelBuffer& physical, const RECT* area) {
                               : MagnifyArea(logical, from, physical, POINT{m_picture.left, m_picture.top}, m_plan.factor);
     if (m_marginsDue) {
         const std::uint32_t value = physical.MapRgb(m_margin);
-        const RECT p = m_picture;
-        const int w = physical.Width(), h = physical.Height();
-        physical.Fill(0, 0, w, p.top, value);
-        physical.Fill(0, p.bottom, w, h, value);
-        physical.Fill(0, p.top, p.left, p.bottom, value);
-        physical.Fill(p.right, p.top, w, p.bottom, value);
+        RECT margins[4];
+        Margins(margins);
+        for (const RECT& m : margins) physical.Fill(m.left, m.top, m.right, m.bottom, value);
         m_marginsDue = false;
-        changed = RECT{0, 0, w, h};
+        changed = RECT{0, 0, physical.Width(), physical.Height()};
     }
     return changed;
+}
+
+void ScaledScreen::Margins(RECT (&out)[4]) const {
+    // Fill clips each to the screen; here they are clipped for callers that send them on.
+    const RECT p = m_picture;
+    const int w = m_physical.cx, h = m_physical.cy;
+    const RECT screen{0, 0, w, h};
+    const RECT parts[4] = {RECT{0, 0, w, p.top}, RECT{0, p.bottom, w, h}, RECT{0, p.top, p.left, p.bottom},
+                           RECT{p.right, p.top, w, p.bottom}};
+    for (int i = 0; i < 4; ++i)
+        if (!IntersectRect(&out[i], &parts[i], &screen)) out[i] = RECT{};
+}
+
+RECT ScaledScreen::PhysicalArea(const RECT* area) const {
+    RECT out{};
+    if (!m_active) return out;
+    const SIZE l = m_plan.logical;
+    RECT from{0, 0, l.cx, l.cy};
+    if (area && !IntersectRect(&from, area, &from)) return out;
+    RECT reached{};
+    if (m_plan.Reduced()) {
+        reached = ReducedFootprint(l, from, m_picture);
+    } else {
+        const int f = m_plan.factor;
+        reached = RECT{m_picture.left + from.left * f, m_picture.top + from.top * f, m_picture.left + from.right * f,
+                       m_picture.top + from.bottom * f};
+    }
+    const RECT screen{0, 0, m_physical.cx, m_physical.cy};
+    if (!IntersectRect(&out, &reached, &screen) || !IntersectRect(&out, &out, &m_picture)) return RECT{};
+    return out;
+}
+
+void ScaledScreen::Draw(const RECT& piece, PixelBuffer& out) {
+    if (!m_active || m_logical.Empty() || out.Empty()) return;
+    const RECT all{0, 0, m_logical.Width(), m_logical.Height()};
+    if (m_plan.Reduced()) {
+        const RECT to{m_picture.left - piece.left, m_picture.top - piece.top, m_picture.right - piece.left,
+                      m_picture.bottom - piece.top};
+        ReduceArea(m_logical, all, out, to);
+    } else {
+        MagnifyArea(m_logical, all, out, POINT{m_picture.left - piece.left, m_picture.top - piece.top}, m_plan.factor);
+    }
 }
 
 }  // namespace lumi

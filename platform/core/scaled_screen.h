@@ -31,6 +31,8 @@ public:
 
     // The logical pixels, in the physical screen's format (made again, blank, when that changes).
     PixelBuffer& Logical(const PixelBuffer& physical);
+    // The same for a physical screen that is not held as a picture (a window drawn in bands).
+    PixelBuffer& Logical(const PixelFormat& physical);
     // Where the logical picture lands on the physical screen.
     RECT PictureRect() const { return m_picture; }
 
@@ -45,6 +47,19 @@ public:
     // Brings `area` of the logical screen (null: all of it) to the physical screen, together with
     // the margins when they are due. Returns the physical rectangle that changed.
     RECT Present(PixelBuffer& physical, const RECT* area);
+
+    // For a physical screen that is not held as a picture: the physical rectangle that `area` of
+    // the logical screen (null: all of it) reaches, clipped to the screen and the picture...
+    RECT PhysicalArea(const RECT* area) const;
+    // ... drawn piece by piece: `out` receives `piece` (physical coordinates, inside the
+    // picture) of the picture, its top-left pixel at out's (0, 0). Pieces drawn this way put
+    // together are what Present makes of the whole picture.
+    void Draw(const RECT& piece, PixelBuffer& out);
+    // The margins around the picture (some may be empty), their colour, and that the physical
+    // screen shows them now.
+    void Margins(RECT (&out)[4]) const;
+    Rgb Margin() const { return m_margin; }
+    void MarginsShown() { m_marginsDue = false; }
 
 private:
     void Place(SIZE physical);

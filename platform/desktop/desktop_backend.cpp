@@ -26,6 +26,9 @@ namespace {
 // SDL cannot wait on our own descriptors (the termination pipe, our X connection): it waits at
 // most this long so they are looked at in time.
 constexpr int kLongestSdlWaitMs = 100;
+// The band a stage reaches its window through: 136 rows of a 1920-pixel window at 32 bits, and
+// the areas of most ticks at once (one round trip). Its pages are resident only once used.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 }  // namespace
 
 std::unique_ptr<DesktopBackend> DesktopBackend::Open(const Options& options, std::string& error) {
@@ -63,7 +66,7 @@ DesktopBackend::DesktopBackend(const Options& options, std::unique_ptr<X11Connec
     m_windows.onCreating = [this](HWND h, HWND parent) { return OnCreating(h, parent); };
     m_windows.onDestroyed = [this](HWND h) { OnDestroyed(h); };
     m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
-        if (bg == Background::None || !m_sdl || !m_sdl->HasPixels()) return;
+        if (bg == Background::None || !Drawable()) return;
         PixelBuffer& screen = Screen();
         screen.Fill(r.left, r.top, r.right, r.bottom,
                     screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
@@ -74,6 +77,7 @@ DesktopBackend::DesktopBackend(const Options& options, std::unique_ptr<X11Connec
 
 DesktopBackend::~DesktopBackend() {
     CloseRemainingWindows();
+    m_band.reset();
     m_sdl.reset();
     if (m_video > 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (m_installed) SetPlatform(nullptr);
@@ -137,22 +141,36 @@ SIZE DesktopBackend::ScreenSize() { return m_stage.Active() ? m_stage.LogicalSiz
 
 bool DesktopBackend::SetStage(const StagePlan& plan) {
     m_stage.Set(plan, PhysicalScreenSize());
+    if (m_band && m_stage.Active()) {
+        m_stage.PhysicalChanged(m_bandWindowSize);
+    } else if (m_band) {
+        // No stage any more: the window is the screen, SDL's surface as without a stage.
+        m_band.reset();
+        m_sdl->TakeSurface();
+        SurfaceReplaced();
+    }
     return true;
 }
 
 PixelBuffer& DesktopBackend::Screen() {
+    if (m_band) return m_stage.Logical(m_band->Format());
     if (m_sdl && m_sdl->HasPixels()) return m_stage.Active() ? m_stage.Logical(m_sdl->Pixels()) : m_sdl->Pixels();
     return m_noPixels;
 }
 
 bool DesktopBackend::DisplayAvailable() {
-    if (m_sdl) return m_sdl->HasPixels();
+    if (m_sdl) return Drawable();
     return StartVideo() && m_desktopDrawable;
 }
 
 unsigned long DesktopBackend::ScreenXWindow() const { return m_sdl ? m_sdl->XWindow() : 0; }
 
 bool DesktopBackend::ShowOnWindow(const RECT* area) {
+    if (m_band) {
+        PutStageOnBand(area);
+        m_band->Finish();
+        return true;
+    }
     if (!m_stage.Active() || !m_sdl->HasPixels()) return m_sdl->Update(area);
     const RECT changed = m_stage.Present(m_sdl->Pixels(), area);
     return changed.right <= changed.left || changed.bottom <= changed.top || m_sdl->Update(&changed);
@@ -171,7 +189,34 @@ void DesktopBackend::FramePresented(const RECT& area, const RECT& changed) {
     if (onScreenUpdated) onScreenUpdated(&area, ScreenUpdate::Present);
 }
 
+void DesktopBackend::PutStageOnBand(const RECT* area) {
+    const PixelBuffer& logical = m_stage.Logical(m_band->Format());
+    if (!area || m_stage.PlacementDue()) {
+        area = nullptr;
+        RECT margins[4];
+        m_stage.Margins(margins);
+        const std::uint32_t value = logical.MapRgb(m_stage.Margin());
+        for (const RECT& m : margins) m_band->Fill(m, value);
+        m_stage.MarginsShown();
+    }
+    const RECT target = m_stage.PhysicalArea(area);
+    if (IsRectEmpty(target)) return;
+    // Pieces of whole blocks where the band holds a block's rows.
+    int rows = m_band->RowsFor(target.Width());
+    if (const int f = m_stage.Plan().factor; f > 1 && rows >= f) rows -= rows % f;
+    for (int y = target.top; y < target.bottom; y += rows) {
+        const int bottom = std::min(target.bottom, y + rows);
+        PixelBuffer piece = m_band->Take(target.Width(), bottom - y);
+        m_stage.Draw(RECT{target.left, y, target.right, bottom}, piece);
+        m_band->Put(target.left, y);
+    }
+}
+
 void DesktopBackend::QueueOnWindow(const RECT& area) {
+    if (m_band) {
+        PutStageOnBand(&area);  // sent with the turn's others, waited for once
+        return;
+    }
     if (!m_stage.Active() || !m_sdl->HasPixels()) {
         m_queued.push_back(area);
         return;
@@ -181,6 +226,7 @@ void DesktopBackend::QueueOnWindow(const RECT& area) {
 }
 
 void DesktopBackend::ShowQueued() {
+    if (m_band) m_band->Finish();
     if (m_queued.empty()) return;
     const bool shown = !m_sdl || m_sdl->Update(m_queued);
     m_queued.clear();
@@ -192,6 +238,19 @@ void DesktopBackend::ShowQueued() {
 void DesktopBackend::SurfaceReplaced() {
     m_queued.clear();  // the whole window is shown below
     if (!m_sdl) return;
+    if (m_band) {
+        // The logical screen keeps the picture; at another size it is placed again, and the
+        // program is told as when a surface is lost.
+        const SIZE now = m_sdl->Size();
+        if (!(now == m_bandWindowSize)) {
+            m_bandWindowSize = now;
+            ++m_generation;
+            m_stage.PhysicalChanged(now);
+            if (m_screenWindow) m_windows.Invalidate(m_screenWindow, nullptr, TRUE);
+        }
+        ShowOnWindow(nullptr);
+        return;
+    }
     if (m_sdl->Refresh()) {
         ++m_generation;
         if (m_sdl->HasPixels()) m_stage.PhysicalChanged(SIZE{m_sdl->Pixels().Width(), m_sdl->Pixels().Height()});
@@ -220,6 +279,7 @@ bool DesktopBackend::OnCreating(HWND h, HWND parent) {
 void DesktopBackend::OnDestroyed(HWND h) {
     if (h == m_screenWindow) {
         m_queued.clear();
+        m_band.reset();
         m_sdl.reset();
         m_screenWindow = kNoWindow;
         ++m_generation;
@@ -234,23 +294,41 @@ void DesktopBackend::OnDestroyed(HWND h) {
 bool DesktopBackend::OpenScreenWindow(HWND h) {
     if (!StartVideo()) return false;
     std::string error;
-    m_sdl = m_options.hack ? SdlWindow::CreateFrom(m_options.hackWindow, error)
-                           : SdlWindow::CreateFullScreen(m_screenRect, error);
+    // A stage needs no picture of the window: it is magnified or reduced onto it through a band.
+    const SdlWindow::Drawing drawing = m_stage.Active() ? SdlWindow::Drawing::Own : SdlWindow::Drawing::Surface;
+    m_sdl = m_options.hack ? SdlWindow::CreateFrom(m_options.hackWindow, drawing, error)
+                           : SdlWindow::CreateFullScreen(m_screenRect, drawing, error);
     if (!m_sdl) {
         std::fprintf(stderr, "lumidrea: cannot open the saver window: %s\n", error.c_str());
         return false;
     }
-    if (!m_sdl->HasPixels())
+    if (drawing == SdlWindow::Drawing::Own) {
+        m_band = XImageBand::Create(m_sdl->XDisplay(), m_sdl->XWindow(), kBandBytes);
+        // Not on X, or a format we do not draw in: SDL's surface, as without a stage.
+        if (!m_band) m_sdl->TakeSurface();
+    }
+    if (!Drawable())
         std::fprintf(stderr, "lumidrea: cannot draw on this screen (%s); the animated savers need 16, 24 or 32 bits per pixel\n",
                      m_sdl->SurfaceError().c_str());
     m_screenWindow = h;
     ++m_generation;
     const WndClass* cls = m_windows.ClassOf(h);
-    ShowFirstPicture(cls ? cls->background : Background::Black);
+    const Background background = cls ? cls->background : Background::Black;
+    ShowFirstPicture(background);
     if (!m_options.hack) {
         if (const unsigned long xw = m_sdl->XWindow()) m_x->AskFullScreen(xw);
         m_sdl->Show();
         SetCursorHidden(m_cursorHidden);
+    }
+    if (m_band) {
+        // The window starts in its colour, margins too, until the first present places the stage.
+        if (background != Background::None) {
+            const PixelBuffer& stage = m_stage.Logical(m_band->Format());
+            m_band->Fill(RECT{0, 0, m_bandWindowSize.cx, m_bandWindowSize.cy},
+                         stage.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        }
+        m_band->Finish();
+        return true;
     }
     m_sdl->Update(nullptr);
     return true;
@@ -259,6 +337,17 @@ bool DesktopBackend::OpenScreenWindow(HWND h) {
 // White and black windows start in their colour; a window without background starts with what
 // was on the screen beneath it, read before it maps.
 void DesktopBackend::ShowFirstPicture(Background background) {
+    if (m_band) {
+        m_bandWindowSize = m_sdl->Size();
+        m_stage.PhysicalChanged(m_bandWindowSize);
+        // Without a window picture the desktop's is not kept: the window shows what was beneath
+        // it until the stage is presented.
+        if (background == Background::None) return;
+        PixelBuffer& stage = m_stage.Logical(m_band->Format());
+        stage.Fill(0, 0, stage.Width(), stage.Height(),
+                   stage.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        return;
+    }
     if (!m_sdl->HasPixels()) return;
     PixelBuffer& screen = m_sdl->Pixels();
     if (background == Background::None) {
@@ -327,6 +416,12 @@ void DesktopBackend::HandleEvent(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && e.window.windowID == m_sdl->Id()) {
         switch (e.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
+                if (m_band) {
+                    // Drawn again from the logical screen, margins too.
+                    PutStageOnBand(nullptr);
+                    m_band->Finish();
+                    break;
+                }
                 // The surface's memory still holds the picture: show it again.
                 if (!m_sdl->Update(nullptr)) SurfaceReplaced();
                 break;
@@ -418,6 +513,7 @@ int DesktopBackend::StayWithNotice(const std::string& why) {
     std::fflush(stderr);
     // SDL lets go of the window (it never destroys one it did not make); ours to draw in now.
     m_queued.clear();
+    m_band.reset();
     m_sdl.reset();
     m_x->ShowNotice(m_options.hackWindow, why);
     while (!m_signals.Requested()) {

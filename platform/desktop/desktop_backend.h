@@ -19,6 +19,7 @@
 #include "platform/desktop/gtk_ui.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/desktop/termination_signals.h"
+#include "platform/desktop/x_image_band.h"
 #include "platform/desktop/x11_connection.h"
 
 namespace lumi {
@@ -96,6 +97,11 @@ private:
     void SurfaceReplaced();
     // Shows an area of the screen the program draws on (null: all of it) in the window.
     bool ShowOnWindow(const RECT* area);
+    // A stage drawn on the window through the band: `area` of the logical screen (null: all of
+    // it, with the margins), not yet waited for.
+    void PutStageOnBand(const RECT* area);
+    // Whether the program has pixels to draw on.
+    bool Drawable() const { return m_band || (m_sdl && m_sdl->HasPixels()); }
     // A presented area is magnified at once but sent to the server with the others of the same
     // turn of the loop: one round trip a tick rather than one per present.
     void QueueOnWindow(const RECT& area);
@@ -117,6 +123,10 @@ private:
     RECT m_screenRect{};  // the primary display (or the hack's window) on the root
     std::unique_ptr<SdlWindow> m_sdl;
     HWND m_screenWindow = kNoWindow;   // our window that owns m_sdl
+    // With a stage, the window is drawn through this band rather than SDL's window surface: no
+    // picture the size of the window is held, the logical screen is the only one.
+    std::unique_ptr<XImageBand> m_band;
+    SIZE m_bandWindowSize{};
     struct HostedChild {
         XWindowId window;
         HWND host;

@@ -24,7 +24,7 @@ std::optional<PixelFormat> DrawableFormat(const SDL_PixelFormat& f) {
     }
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::CreateFullScreen(const RECT& rect, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::CreateFullScreen(const RECT& rect, Drawing drawing, std::string& error) {
     // Not SDL's full-screen flag: showing such a window waits up to 100 ms for a window manager's
     // answer. The backend asks for full screen itself before the window maps.
     SDL_Window* w = SDL_CreateWindow("", rect.left, rect.top, rect.Width(), rect.Height(),
@@ -34,18 +34,18 @@ std::unique_ptr<SdlWindow> SdlWindow::CreateFullScreen(const RECT& rect, std::st
         return nullptr;
     }
     std::unique_ptr<SdlWindow> made(new SdlWindow(w));
-    made->Wrap();
+    if (drawing == Drawing::Surface) made->Wrap();
     return made;
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::CreateFrom(unsigned long xWindow, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::CreateFrom(unsigned long xWindow, Drawing drawing, std::string& error) {
     SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xWindow)));
     if (!w) {
         error = SDL_GetError();
         return nullptr;
     }
     std::unique_ptr<SdlWindow> made(new SdlWindow(w));
-    made->Wrap();
+    if (drawing == Drawing::Surface) made->Wrap();
     return made;
 }
 
@@ -56,6 +56,12 @@ unsigned long SdlWindow::XWindow() const {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
     return static_cast<unsigned long>(info.info.x11.window);
+}
+
+SIZE SdlWindow::Size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    return SIZE{w, h};
 }
 
 void SdlWindow::Wrap() {

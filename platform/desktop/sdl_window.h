@@ -22,10 +22,13 @@ std::optional<PixelFormat> DrawableFormat(const SDL_PixelFormat& format);
 
 class SdlWindow {
 public:
+    // What the window is drawn with: SDL's window surface (a picture of the whole window, shared
+    // with the server), or the caller's own drawing on the X window (no surface is made).
+    enum class Drawing { Surface, Own };
     // A borderless, top-most window over `rect` of the desktop, hidden until Show.
-    static std::unique_ptr<SdlWindow> CreateFullScreen(const RECT& rect, std::string& error);
+    static std::unique_ptr<SdlWindow> CreateFullScreen(const RECT& rect, Drawing drawing, std::string& error);
     // Drawing into a window that belongs to someone else (named by its X11 id).
-    static std::unique_ptr<SdlWindow> CreateFrom(unsigned long xWindow, std::string& error);
+    static std::unique_ptr<SdlWindow> CreateFrom(unsigned long xWindow, Drawing drawing, std::string& error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -40,6 +43,12 @@ public:
     bool HasPixels() const { return !m_pixels.Empty(); }
     // Why there are no pixels (for the user).
     const std::string& SurfaceError() const { return m_surfaceError; }
+    // Goes over to SDL's window surface (a window made for drawing of its own).
+    void TakeSurface() { Wrap(); }
+    // The window's size as SDL knows it (it follows the window's configure events).
+    SIZE Size() const;
+    // SDL's connection to the X server; null when the window is not on X.
+    _XDisplay* XDisplay() const;
 
     // Takes the surface again after SDL dropped it. True when the picture is lost (a new size or
     // format, or no surface now); a surface made again as it was keeps its picture.
@@ -62,8 +71,6 @@ public:
 private:
     explicit SdlWindow(SDL_Window* w) : m_window(w) {}
     void Wrap();
-    // SDL's connection to the X server; null when the window is not on X.
-    _XDisplay* XDisplay() const;
 
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_surface = nullptr;

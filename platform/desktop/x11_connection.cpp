@@ -123,6 +123,16 @@ void X11Connection::ReinstallErrorHandler(Display* toolkitDisplay) {
 
 void X11Connection::InstallServerLostHandler() { XSetIOErrorHandler(OnXServerLost); }
 
+bool X11Connection::CallWithoutError(Display* display, const std::function<void()>& call) {
+    const std::size_t errorsBefore = s_otherErrors;
+    const std::size_t windowErrorsBefore = s_windowErrors.size();
+    {
+        QuietErrors quiet(display);
+        call();
+    }
+    return s_otherErrors == errorsBefore && s_windowErrors.size() == windowErrorsBefore;
+}
+
 XWindowId X11Connection::Root() const { return DefaultRootWindow(m_display); }
 
 int X11Connection::ScreenDepth() const { return DefaultDepth(m_display, DefaultScreen(m_display)); }

@@ -2,6 +2,7 @@
 // before ours maps, a foreign window's size, a child window inside a host's window, and
 // noticing when a window we depend on goes away.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ public:
     // ours), ends the program at once with a line on stderr. The toolkits install handlers of
     // their own when they start: this one goes in again after them.
     static void InstallServerLostHandler();
+    // Makes `call` on `display` and waits for the server's answer (one round trip). False when
+    // the call raised an X error, which is expected and kept off stderr.
+    static bool CallWithoutError(_XDisplay* display, const std::function<void()>& call);
 
 private:
     explicit X11Connection(_XDisplay* d);

@@ -197,7 +197,8 @@ std::optional<int> Child::WaitExit(std::chrono::milliseconds timeout) {
 
 // ---------------------------------------------------------------- Xvfb
 
-std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, int depth, std::string& why) {
+std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, int depth, std::string& why,
+                                  const std::vector<std::string>& options) {
     if (!HaveTool("Xvfb")) {
         why = "Xvfb is not installed (apt-get install xvfb)";
         return nullptr;
@@ -208,6 +209,12 @@ std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, int depth, std::string&
         return nullptr;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    // Made before the fork: the child only executes.
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-ac"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -217,9 +224,7 @@ std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, int depth, std::string&
             dup2(devnull, STDERR_FILENO);
         }
         setpgid(0, 0);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-               static_cast<char*>(nullptr));
+        execvp("Xvfb", args.data());
         _exit(127);
     }
     close(fds[1]);

@@ -55,8 +55,10 @@ private:
 // An Xvfb server on a free display number, for as long as the object lives.
 class Xvfb {
 public:
-    // Nothing (and a reason) when Xvfb is missing or does not start.
-    static std::unique_ptr<Xvfb> Start(int width, int height, int depth, std::string& why);
+    // Nothing (and a reason) when Xvfb is missing or does not start. `options` go to Xvfb too
+    // (e.g. "-extension", "MIT-SHM": a server that shares no memory, as a remote one).
+    static std::unique_ptr<Xvfb> Start(int width, int height, int depth, std::string& why,
+                                       const std::vector<std::string>& options = {});
     ~Xvfb();
     const std::string& Display() const { return m_display; }
     // Environment for a program on this server (DISPLAY, a settings file, no Wayland).

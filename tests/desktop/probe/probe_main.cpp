@@ -4,7 +4,12 @@
 //
 //   lumidrea_desktop_probe [--variant white|black|none] [--hack] [--window-id ID]
 //                          [--message TEXT] [--type N] [--message-while-running TEXT]
-//                          [--warp X Y]
+//                          [--warp X Y] [--stage WIDTHxHEIGHT FACTOR]
+//
+// With --stage the program draws on a logical screen of that size, magnified FACTOR times (0:
+// reduced to fit) with dark blue margins: it paints StagePattern on it when created, then the
+// marker on its timer, presented as the display device presents.
+// (The pattern is painted again whenever the window is, the marker on the next tick.)
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -28,10 +33,18 @@ void Say(const std::string& line) {
 // The marker: a magenta square, presented like the display device presents an area.
 constexpr RECT kMarker{8, 8, 40, 40};
 
+// What a stage shows before the marker: every pixel unlike its neighbours, so a block out of
+// place shows. The desktop tests compute the same.
+Rgb StagePattern(int x, int y) {
+    return Rgb{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 3),
+               static_cast<std::uint8_t>((x + y) % 2 ? 240 : 16)};
+}
+
 class ProbeWnd : public CSaverWnd {
 public:
     std::string messageWhileRunning;
     std::optional<POINT> warpTo;
+    bool staged = false;
 
     int OnCreate() override {
         PixelBuffer& s = ThePlatform().Screen();
@@ -49,11 +62,23 @@ public:
         SetTimer(1, 30);
         return 0;
     }
+    // A staged probe paints its pattern whenever the window is painted (after it is erased).
+    void OnPaint() override {
+        CSaverWnd::OnPaint();
+        PixelBuffer& s = ThePlatform().Screen();
+        if (!staged || s.Empty()) return;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, s.MapRgb(StagePattern(x, y)));
+        ThePlatform().ScreenUpdated(nullptr, ScreenUpdate::Present);
+    }
     void OnTimer(UINT_PTR) override {
         PixelBuffer& s = ThePlatform().Screen();
         if (!s.Empty()) {
             s.Fill(kMarker.left, kMarker.top, kMarker.right, kMarker.bottom, s.MapRgb(Rgb{255, 0, 255}));
-            ThePlatform().ScreenUpdated(&kMarker, ScreenUpdate::Present);
+            if (staged)
+                ThePlatform().FramePresented(kMarker, kMarker);
+            else
+                ThePlatform().ScreenUpdated(&kMarker, ScreenUpdate::Present);
         }
         if (++m_ticks == 2) {
             POINT p;
@@ -88,6 +113,7 @@ public:
     std::string message;
     std::string messageWhileRunning;
     std::optional<POINT> warpTo;
+    bool staged = false;
     UINT type = MB_OK | MB_ICONEXCLAMATION;
 
     BOOL InitInstance() override {
@@ -98,6 +124,7 @@ public:
         auto* w = new ProbeWnd;
         w->messageWhileRunning = messageWhileRunning;
         w->warpTo = warpTo;
+        w->staged = staged;
         if (!w->CreateSaverWindow(variant)) {
             Say("not created");
             return FALSE;
@@ -109,6 +136,7 @@ public:
 
 int Main(const std::vector<std::string>& args) {
     ProbeApp app;
+    std::optional<StagePlan> stage;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const std::string next = i + 1 < args.size() ? args[i + 1] : std::string();
@@ -123,6 +151,12 @@ int Main(const std::vector<std::string>& args) {
             ++i;
         } else if (a == "--warp" && i + 2 < args.size()) {
             app.warpTo = POINT{std::stoi(args[i + 1]), std::stoi(args[i + 2])};
+            i += 2;
+        } else if (a == "--stage" && i + 2 < args.size()) {
+            const std::size_t by = next.find('x');
+            if (by == std::string::npos) continue;
+            stage = StagePlan{SIZE{std::stoi(next.substr(0, by)), std::stoi(next.substr(by + 1))}, std::stoi(args[i + 2])};
+            app.staged = true;
             i += 2;
         } else if (a == "--type") {
             app.type = static_cast<UINT>(std::stoul(next, nullptr, 0));
@@ -142,6 +176,10 @@ int Main(const std::vector<std::string>& args) {
     MemorySettingsStore settings;
     backend->UseSettings(&settings);
     backend->Install();
+    if (stage) {
+        backend->SetStage(*stage);
+        backend->SetStageMargin(Rgb{0, 0, 160});
+    }
     const int code = app.Run(args);
     backend->CloseRemainingWindows();
     Say("exit " + std::to_string(code));
