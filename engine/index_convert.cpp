@@ -210,6 +210,102 @@ __attribute__((target("avx2"), flatten)) void Avx2Row(const IndexTable& t, const
     BlockRowT<Bpp, true>(t, in, out, width, flags);
 }
 
+// --- Key flags alone: 64 indexes per compare step where one index is the key, else the table.
+template <bool Avx2>
+inline void RowFlagsT(const IndexTable& t, const std::uint8_t* in, int width, std::uint64_t* flags) {
+    int j = 0;
+    if (t.keyIndexCount == 1) {
+        for (; j + 64 <= width; j += 64) {
+            if constexpr (Avx2)
+                flags[j >> 6] = KeyIndexFlagsAvx2(in + j, t.firstKeyIndex);
+            else
+                flags[j >> 6] = KeyIndexFlagsSse2(in + j, t.firstKeyIndex);
+        }
+    } else if (t.keyIndexCount == 0) {
+        for (; j + 64 <= width; j += 64) flags[j >> 6] = 0;
+    }
+    for (; j < width; j += 64) {
+        const int end = width - j < 64 ? width - j : 64;
+        std::uint64_t word = 0;
+        for (int k = 0; k < end; ++k) word |= static_cast<std::uint64_t>(t.isKey[in[j + k]]) << k;
+        flags[j >> 6] = word;
+    }
+}
+
+void Sse2Flags(const IndexTable& t, const std::uint8_t* in, int width, std::uint64_t* flags) {
+    RowFlagsT<false>(t, in, width, flags);
+}
+
+__attribute__((target("avx2"), flatten)) void Avx2Flags(const IndexTable& t, const std::uint8_t* in, int width,
+                                                        std::uint64_t* flags) {
+    RowFlagsT<true>(t, in, width, flags);
+}
+
+// --- Spans: pixels alone. Whole vectors, the last one ending at the span's end over the one
+// before, so a run of any length takes no pixel-by-pixel tail.
+
+inline void Sse2Span4(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int n) {
+    if (n < 4) {
+        for (int k = 0; k < n; ++k) PutPixel<4>(out + k * 4, t.pixelOf[in[k]]);
+        return;
+    }
+    auto put = [&](int k) {
+        std::uint32_t q;
+        std::memcpy(&q, in + k, 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, q));
+    };
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        put(k);
+        put(k + 4);
+    }
+    if (k + 4 <= n) {
+        put(k);
+        k += 4;
+    }
+    if (k < n) put(n - 4);
+}
+
+template <int Bpp>
+void Sse2Span(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int n) {
+    if constexpr (Bpp == 4) {
+        Sse2Span4(t, in, out, n);
+    } else if constexpr (Bpp == 3) {
+        // Four bytes a pixel, the fourth overwritten by the next; the last pixel three.
+#pragma GCC unroll 8
+        for (int k = 0; k < n - 1; ++k) PutPixel<4>(out + k * 3, t.pixelOf[in[k]]);
+        std::memcpy(out + (n - 1) * 3, &t.pixelOf[in[n - 1]], 3);
+    } else {
+#pragma GCC unroll 8
+        for (int k = 0; k < n; ++k) PutPixel<2>(out + k * 2, t.pixelOf[in[k]]);
+    }
+}
+
+template <int Bpp>
+__attribute__((target("avx2"))) inline void Gather8(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out) {
+    const __m256i idx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+    const __m256i px = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.pixelOf), idx, 4);
+    if constexpr (Bpp == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+    } else {
+        const __m256i lowHalves = _mm256_shuffle_epi8(
+            px, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1, -1,
+                                 -1, -1, -1, -1, -1, -1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(_mm256_permute4x64_epi64(lowHalves, 0x08)));
+    }
+}
+
+template <int Bpp>
+__attribute__((target("avx2"))) void Avx2Span(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int n) {
+    if (n < 8) {
+        Sse2Span<Bpp>(t, in, out, n);
+        return;
+    }
+    int k = 0;
+    for (; k + 8 <= n; k += 8) Gather8<Bpp>(t, in + k, out + k * Bpp);
+    if (k < n) Gather8<Bpp>(t, in + n - 8, out + (n - 8) * Bpp);
+}
+
 #define LUMI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // One byte plane looked up for 64 indexes: two 128-entry permutes, picked by the index's top bit.
@@ -229,11 +325,12 @@ LUMI_AVX512 inline __m512i LookUp(const Plane& p, __m512i idx, __mmask64 high) {
 
 // 64 pixels per step: byte planes looked up and interleaved into pixels. The last step loads
 // and stores only the pixels left.
-template <int Bpp>
+template <int Bpp, bool Flags = true>
 LUMI_AVX512 void Avx512Row(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int width, std::uint64_t* flags) {
     Plane planes[Bpp];
     for (int b = 0; b < Bpp; ++b) planes[b] = LoadPlane(t.planes[b]);
-    const Plane keyPlane = LoadPlane(t.planes[4]);
+    Plane keyPlane{};
+    if constexpr (Flags) keyPlane = LoadPlane(t.planes[4]);
     // Interleaving leaves 128-bit lanes in the order of unpacking; these put them back in pixel order.
     const __m512i pairLo = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
     const __m512i pairHi = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
@@ -244,7 +341,7 @@ LUMI_AVX512 void Avx512Row(const IndexTable& t, const std::uint8_t* in, std::uin
         const __mmask64 valid = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
         const __m512i idx = _mm512_maskz_loadu_epi8(valid, in + j);
         const __mmask64 high = _mm512_movepi8_mask(idx);
-        flags[j >> 6] = _mm512_movepi8_mask(LookUp(keyPlane, idx, high)) & valid;
+        if constexpr (Flags) flags[j >> 6] = _mm512_movepi8_mask(LookUp(keyPlane, idx, high)) & valid;
         std::uint8_t* o = out + static_cast<std::ptrdiff_t>(j) * Bpp;
         if constexpr (Bpp == 2) {
             const __m512i b0 = LookUp(planes[0], idx, high), b1 = LookUp(planes[1], idx, high);
@@ -274,9 +371,67 @@ LUMI_AVX512 void Avx512Row(const IndexTable& t, const std::uint8_t* in, std::uin
     }
 }
 
+template <int Bpp>
+LUMI_AVX512 void Avx512Span(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int n) {
+    Avx512Row<Bpp, false>(t, in, out, n, nullptr);
+}
+
 #endif  // LUMI_X86
 
+void PlainFlags(const IndexTable& t, const std::uint8_t* in, int width, std::uint64_t* flags) {
+    for (int j = 0; j < width; j += 64) {
+        const int end = width - j < 64 ? width - j : 64;
+        std::uint64_t word = 0;
+        for (int k = 0; k < end; ++k) word |= static_cast<std::uint64_t>(t.isKey[in[j + k]]) << k;
+        flags[j >> 6] = word;
+    }
+}
+
+template <int Bpp>
+void PlainSpan(const IndexTable& t, const std::uint8_t* in, std::uint8_t* out, int n) {
+    for (int k = 0; k < n; ++k) std::memcpy(out + static_cast<std::ptrdiff_t>(k) * Bpp, &t.pixelOf[in[k]], Bpp);
+}
+
 }  // namespace
+
+IndexFlagsFn IndexFlagsFor(IndexKernel kernel) {
+#ifdef LUMI_X86
+    // AVX-512 adds nothing to a compare of 64 bytes.
+    if ((kernel == IndexKernel::Avx2 || kernel == IndexKernel::Avx512) && ProcessorHasAvx2()) return &Avx2Flags;
+    if (kernel != IndexKernel::Plain) return &Sse2Flags;
+#else
+    (void)kernel;
+#endif
+    return &PlainFlags;
+}
+
+IndexFlagsFn IndexFlagsFor() {
+    static const IndexFlagsFn best = IndexFlagsFor(IndexKernel::Avx512);
+    return best;
+}
+
+IndexSpanFn IndexSpanFor(int bpp, IndexKernel kernel) {
+    if (bpp < 2 || bpp > 4) return nullptr;
+#ifdef LUMI_X86
+    if (kernel == IndexKernel::Avx512 && (!ProcessorHasAvx512Vbmi() || bpp == 3)) kernel = IndexKernel::Avx2;
+    if (kernel == IndexKernel::Avx2 && (!ProcessorHasAvx2() || bpp == 3)) kernel = IndexKernel::Sse2;
+    switch (kernel) {
+        case IndexKernel::Avx512: return bpp == 2 ? &Avx512Span<2> : &Avx512Span<4>;
+        case IndexKernel::Avx2: return bpp == 2 ? &Avx2Span<2> : &Avx2Span<4>;
+        case IndexKernel::Sse2: return bpp == 2 ? &Sse2Span<2> : bpp == 3 ? &Sse2Span<3> : &Sse2Span<4>;
+        case IndexKernel::Plain: break;
+    }
+#else
+    (void)kernel;
+#endif
+    return bpp == 2 ? &PlainSpan<2> : bpp == 3 ? &PlainSpan<3> : &PlainSpan<4>;
+}
+
+IndexSpanFn IndexSpanFor(int bpp) {
+    static const IndexSpanFn best[3] = {IndexSpanFor(2, IndexKernel::Avx512), IndexSpanFor(3, IndexKernel::Avx512),
+                                        IndexSpanFor(4, IndexKernel::Avx512)};
+    return bpp >= 2 && bpp <= 4 ? best[bpp - 2] : nullptr;
+}
 
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel) {
 #ifdef LUMI_X86

@@ -32,9 +32,22 @@ using IndexRowFn = void (*)(const IndexTable& table, const std::uint8_t* in, std
 enum class IndexKernel { Plain, Sse2, Avx2, Avx512 };
 
 IndexRowFn IndexRowFor(int bpp);
-// Whether IndexRowFor(bpp) reads the table's planes.
+// Whether IndexRowFor(bpp) or IndexSpanFor(bpp) reads the table's planes.
 bool IndexRowNeedsPlanes(int bpp);
 // Falls back to the best lower kernel the processor (and LUMIDREA_CPU) allows for that size.
 IndexRowFn IndexRowFor(int bpp, IndexKernel kernel);
+
+// The key flags of one row alone, as a row kernel gives them, without making its pixels: a
+// row's runs are known before any of its pixels is made, so each pixel is made once, where it
+// is kept.
+using IndexFlagsFn = void (*)(const IndexTable& table, const std::uint8_t* in, int width, std::uint64_t* flags);
+IndexFlagsFn IndexFlagsFor();
+IndexFlagsFn IndexFlagsFor(IndexKernel kernel);
+
+// n pixels alone (no flags, any n from 1): one run of a row, or a whole row. Writes nothing past
+// the n pixels.
+using IndexSpanFn = void (*)(const IndexTable& table, const std::uint8_t* in, std::uint8_t* out, int n);
+IndexSpanFn IndexSpanFor(int bpp);
+IndexSpanFn IndexSpanFor(int bpp, IndexKernel kernel);
 
 }  // namespace lumi

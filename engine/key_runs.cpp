@@ -35,9 +35,6 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     solid.reset();
     compareRows.reset();
     packedBytes = 0;
-    compareBytes = 0;
-    compareCapacity = 0;
-    keepingCompareRows = false;
 }
 
 namespace {
@@ -111,17 +108,14 @@ void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
     }
 }
 
-void KeyRuns::StartPacking(bool keepCompareRows) {
+void KeyRuns::StartPacking() {
     // Room for every pixel; EndPacking hands back the rest. Pages never written are never
     // touched, and giving back a block's tail does not move it.
     const std::size_t most = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp);
     solid.reset(static_cast<std::uint8_t*>(std::malloc(most == 0 ? 1 : most)));
     if (!solid) throw std::bad_alloc();
     packedBytes = 0;
-    compareBytes = 0;
     compareRows.reset();
-    keepingCompareRows = keepCompareRows;
-    compareCapacity = 0;
 }
 
 void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels) {
@@ -140,20 +134,42 @@ void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8
         at += bytes;
     }
     packedBytes = static_cast<std::size_t>(out - solid.get());
-    if (keepingCompareRows && index.count == 0) {
-        const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
-        if (compareBytes + used > compareCapacity) {
-            // Grown as rows come (most frames have few such rows), given back to size at the end.
-            const std::size_t capacity = std::max(compareBytes + used, compareCapacity * 2);
-            auto* grown = static_cast<std::uint8_t*>(std::realloc(compareRows.get(), capacity));
-            if (!grown) throw std::bad_alloc();
-            compareRows.release();
-            compareRows.reset(grown);
-            compareCapacity = capacity;
+}
+
+void KeyRuns::LayOutStreams() {
+    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
+    const std::size_t rowUsed = static_cast<std::size_t>(width) * pixelBytes;
+    std::size_t stream = 0, compare = 0;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        row->solid = stream;
+        if (row->count == 0) {
+            row->compare = compare;
+            compare += rowUsed;
+            continue;
         }
-        index.compare = compareBytes;
-        std::memcpy(compareRows.get() + compareBytes, pixels, used);
-        compareBytes += used;
+        const std::uint16_t* len = runs.data() + row->first;
+        for (std::uint32_t i = 1; i < row->count; i += 2) stream += len[i] * pixelBytes;
+    }
+    solid.reset(static_cast<std::uint8_t*>(std::malloc(stream == 0 ? 1 : stream)));
+    compareRows.reset(static_cast<std::uint8_t*>(std::malloc(compare == 0 ? 1 : compare)));
+    if (!solid || !compareRows) throw std::bad_alloc();
+}
+
+void KeyRuns::MakeRow(int row, MakePixels make, const void* context) {
+    const Row& index = rows[static_cast<std::size_t>(row)];
+    if (index.count == 0) {
+        make(context, 0, compareRows.get() + index.compare, width);
+        return;
+    }
+    const std::uint16_t* len = runs.data() + index.first;
+    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
+    std::uint8_t* out = solid.get() + index.solid;
+    int at = len[0];
+    for (std::uint32_t i = 1; i < index.count; i += 2) {
+        make(context, at, out, len[i]);
+        out += len[i] * pixelBytes;
+        at += len[i];
+        if (i + 1 < index.count) at += len[i + 1];
     }
 }
 
@@ -183,17 +199,7 @@ void Shrink(std::unique_ptr<std::uint8_t, KeyRuns::FreeBytes>& block, std::size_
 
 void KeyRuns::EndPacking() {
     Shrink(solid, packedBytes);
-    if (keepingCompareRows && !compareRows) {
-        // Every row has runs: an empty block still says the rows are kept.
-        compareRows.reset(static_cast<std::uint8_t*>(std::malloc(1)));
-        if (!compareRows) throw std::bad_alloc();
-    } else if (compareRows) {
-        Shrink(compareRows, compareBytes);
-    }
     packedBytes = 0;
-    compareBytes = 0;
-    compareCapacity = 0;
-    keepingCompareRows = false;
 }
 
 void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {

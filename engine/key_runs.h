@@ -41,9 +41,6 @@ struct KeyRuns {
     // kept them): the runs then hold all a keyed draw reads, and the picture's own rows can go.
     std::unique_ptr<std::uint8_t, FreeBytes> compareRows;
     std::size_t packedBytes = 0;   // while packing: bytes of `solid` written
-    std::size_t compareBytes = 0;  // while packing with compare rows: bytes of `compareRows` written
-    std::size_t compareCapacity = 0;
-    bool keepingCompareRows = false;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them with runs yet.
@@ -56,11 +53,19 @@ struct KeyRuns {
     void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
     // Packing while the rows are made, each while it is still in the cache: StartPacking, then
     // AddPackedRow for every row from the top one (the last in memory) down, then EndPacking,
-    // which gives the stream back what it did not use. All three throw std::bad_alloc. With
-    // `keepCompareRows` each row left without runs is kept whole as well, as KeepCompareRows
-    // would keep it: `pixels` may then be a buffer of one row that the caller uses again.
-    void StartPacking(bool keepCompareRows = false);
+    // which gives the stream back what it did not use. All three throw std::bad_alloc.
+    void StartPacking();
     void AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels);
+    // For pixels that are made rather than copied, in two passes: AddRow for every row, then
+    // LayOutStreams, which works out where each row's solid pixels lie in `solid` (top row first)
+    // and where each row without runs lies in `compareRows`, and allocates both at their exact
+    // sizes (uninitialised); then MakeRow for every row, which has make(context, x, out, n) make the
+    // n pixels from column x at out: each solid run of a row with runs, or the whole of a row
+    // without. Each pixel kept is made once, where it is kept, and the key-coloured pixels of rows
+    // with runs are never made. LayOutStreams throws std::bad_alloc.
+    using MakePixels = void (*)(const void* context, int x, std::uint8_t* out, int n);
+    void LayOutStreams();
+    void MakeRow(int row, MakePixels make, const void* context);
     void EndPacking();
     // Copies the rows without runs out of the picture's rows. Throws std::bad_alloc.
     void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);

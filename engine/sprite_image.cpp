@@ -241,7 +241,7 @@ BOOL CSpriteImage::ConvertForKeyedDraw(CSurface* surface) {
     const RGBLAYOUT* channels = depth == 16 ? &layout : nullptr;
     if (!m_bConverted) {
         bool noRuns = false;
-        if (ConvertWith(depth, channels, true, &noRuns)) return TRUE;
+        if (ConvertRunsOnly(depth, channels, noRuns)) return TRUE;
         if (!noRuns) return FALSE;  // image memory failed: so would the rows
     }
     if (!ConvertWith(depth, channels)) return FALSE;
@@ -253,16 +253,13 @@ BOOL CSpriteImage::ConvertTo24() { return ConvertWith(24, nullptr); }
 
 BOOL CSpriteImage::ConvertTo32() { return ConvertWith(32, nullptr); }
 
-BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly, bool* noRuns) {
+bool CSpriteImage::ColourTable(int depth, const RGBLAYOUT* layout, IndexTable& table) const {
     // A frame as read: 8-bit index rows under a colour table, all inside the block.
-    if (m_bConverted && m_nBitCount == depth) return TRUE;  // nothing left to do
-    if (!m_pInfo || !m_pColors || m_bConverted || !RowsFit()) return FALSE;
+    if (!m_pInfo || !m_pColors || m_bConverted || !RowsFit()) return false;
     const DWORD colorCount = GetColorCount();
-    if (colorCount > 256) return FALSE;
-
+    if (colorCount > 256) return false;
     // Each colour-table entry as a pixel at the new depth, once. Indexes beyond the table get 0
     // (black): they have no entry to read.
-    IndexTable table;
     table.bpp = depth / 8;
     for (DWORD n = 0; n < colorCount; ++n) {
         const RGBQUAD& e = m_pColors[n];
@@ -277,15 +274,116 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
                                (depth == 32 ? static_cast<std::uint32_t>(e.rgbReserved) << 24 : 0);
         }
     }
+    // The key runs come from the index rows: a pixel is key-coloured when its index gives the
+    // same pixel as the top-left one's.
+    const std::size_t rowBytes8 = static_cast<std::size_t>(RowBytesAt(m_pInfo->biWidth, 8));
+    table.Prepare(table.pixelOf[m_pBits[static_cast<std::size_t>(m_pInfo->biHeight - 1) * rowBytes8]],
+                  IndexRowNeedsPlanes(depth / 8));
+    return true;
+}
+
+BITMAPINFOHEADER* CSpriteImage::ConvertedInfo(int depth) const {
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
+    if (!info) return nullptr;
+    std::memcpy(info, m_pInfo, sizeof(BITMAPINFOHEADER));
+    info->biBitCount = static_cast<std::uint16_t>(depth);
+    return info;
+}
+
+void CSpriteImage::AdoptConverted(BITMAPINFOHEADER* info, int depth, std::unique_ptr<KeyRuns> runs, DrawnBands (&drawn)[2]) {
+    Clear();
+    AdoptInfo(info);
+    m_pColors = nullptr;
+    m_nBitCount = depth;
+    m_bConverted = true;
+    m_runs = std::move(runs);
+    for (int kind = 0; kind < 2; ++kind) m_drawn[kind] = drawn[kind].Finish();
+    m_bDrawnKnown = true;
+}
+
+namespace {
+// Where a keyed draw of the row writes, each kind (the other pixels, then the key-coloured ones)
+// added to its bands: from the row's runs where it has them, else from its flags.
+void AddDrawnRow(DrawnBands (&drawn)[2], const KeyRuns* runs, int memoryRow, int height, int width,
+                 const std::uint64_t* flags) {
+    const KeyRuns::Row* index = runs ? &runs->rows[static_cast<std::size_t>(memoryRow)] : nullptr;
+    for (int kind = 0; kind < 2; ++kind) {
+        int left = 0, right = 0;
+        const bool any = index && index->count ? RunSpan(runs->runs.data() + index->first, index->count, width, kind == 1, left, right)
+                                               : FlagSpan(flags, width, kind == 1, left, right);
+        if (any) drawn[kind].AddRow(height - 1 - memoryRow, left, right);
+    }
+}
+}  // namespace
+
+BOOL CSpriteImage::ConvertRunsOnly(int depth, const RGBLAYOUT* layout, bool& noRuns) {
+    IndexTable table;
+    if (!ColourTable(depth, layout, table)) return FALSE;
+    BITMAPINFOHEADER* info = ConvertedInfo(depth);
+    if (!info) return FALSE;
+
+    const std::int32_t w = m_pInfo->biWidth;
+    const std::int32_t h = m_pInfo->biHeight;
+    const int bpp = depth / 8;
+    const std::size_t rowBytes8 = static_cast<std::size_t>(RowBytesAt(w, 8));
+    const std::uint32_t keyPixel = table.pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
+    // Every row's runs first, from its indexes alone, so that the stream and the compare rows
+    // are allocated at their sizes; then only the pixels kept are made, each straight where it
+    // is kept: the solid runs into the packed stream, a row without runs whole among the compare
+    // rows. Key-coloured pixels of rows with runs are never made.
+    std::unique_ptr<KeyRuns> runs(new (std::nothrow) KeyRuns());
+    DrawnBands drawn[2];
+    try {
+        if (!runs) throw std::bad_alloc();
+        std::vector<std::uint64_t> flags(FlagWords(w));
+        std::uint8_t keyBytes[4];
+        std::memcpy(keyBytes, &keyPixel, 4);
+        runs->Reset(w, h, bpp, keyBytes);
+        const IndexFlagsFn rowFlags = IndexFlagsFor();
+        for (std::int32_t i = h - 1; i >= 0; --i) {
+            rowFlags(table, m_pBits + static_cast<std::size_t>(i) * rowBytes8, w, flags.data());
+            runs->AddRow(i, flags.data());
+            AddDrawnRow(drawn, runs.get(), i, h, w, flags.data());
+        }
+        runs->LayOutStreams();
+    } catch (const std::bad_alloc&) {
+        // Without runs the rows themselves must stay: the caller converts again keeping them.
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        noRuns = true;
+        return FALSE;
+    }
+    struct Maker {
+        const IndexTable* table;
+        IndexSpanFn span;
+        const std::uint8_t* in;
+    } maker{&table, IndexSpanFor(bpp), nullptr};
+    const KeyRuns::MakePixels make = [](const void* context, int x, std::uint8_t* out, int n) {
+        const auto& m = *static_cast<const Maker*>(context);
+        m.span(*m.table, m.in + x, out, n);
+    };
+    // Top row first, as the stream holds them.
+    for (std::int32_t i = h - 1; i >= 0; --i) {
+        maker.in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
+        runs->MakeRow(i, make, &maker);
+    }
+    AdoptConverted(info, depth, std::move(runs), drawn);
+    std::memcpy(m_key, &keyPixel, static_cast<std::size_t>(bpp));
+    m_bRunsOnly = true;
+    return TRUE;
+}
+
+BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout) {
+    if (m_bConverted && m_nBitCount == depth) return TRUE;  // nothing left to do
+    IndexTable table;
+    if (!ColourTable(depth, layout, table)) return FALSE;
 
     const std::int32_t w = m_pInfo->biWidth;
     const std::int32_t h = m_pInfo->biHeight;
     const std::size_t rowBytes = static_cast<std::size_t>(RowBytesAt(w, depth));
     const std::size_t rowBytes8 = static_cast<std::size_t>(RowBytesAt(w, 8));
-    // Kept only for what a keyed draw reads, the rows are made one at a time in a single row.
-    const std::size_t bytes = rowBytes * static_cast<std::size_t>(runsOnly ? 1 : h);
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(h);
 
-    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
+    BITMAPINFOHEADER* info = ConvertedInfo(depth);
     if (!info) return FALSE;
     // Every byte of the rows is written below (the padding with zeros), so the block need not be cleared first.
     std::uint8_t* block = AllocateImageBlock(bytes, false);
@@ -293,13 +391,8 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
         FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
         return FALSE;
     }
-    std::memcpy(info, m_pInfo, sizeof(BITMAPINFOHEADER));
-    info->biBitCount = static_cast<std::uint16_t>(depth);
 
-    // The key runs come from the index rows: a pixel is key-coloured when its index gives the
-    // same pixel as the top-left one's.
     const std::uint32_t keyPixel = table.pixelOf[m_pBits[static_cast<std::size_t>(h - 1) * rowBytes8]];
-    table.Prepare(keyPixel, IndexRowNeedsPlanes(depth / 8));
     std::unique_ptr<KeyRuns> runs(new (std::nothrow) KeyRuns());
     std::vector<std::uint64_t> flags;
     try {
@@ -316,28 +409,20 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
     }
     if (runs) {
         try {
-            runs->StartPacking(runsOnly);
+            runs->StartPacking();
         } catch (const std::bad_alloc&) {
             runs.reset();  // drawn by the compare alone
         }
     }
-    // Without runs the rows themselves must stay: the caller converts again keeping them.
-    const auto giveUp = [&] {
-        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
-        FreeImageBlock(block);
-        if (noRuns) *noRuns = true;
-        return FALSE;
-    };
-    if (runsOnly && !runs) return giveUp();
 
     // Top row first (the last in memory), as the packed stream holds them: each row's solid runs
     // are packed while the row just made is still in the cache.
     const IndexRowFn convertRow = IndexRowFor(depth / 8);
     const std::size_t used = static_cast<std::size_t>(w) * static_cast<std::size_t>(depth / 8);
-    DrawnBands drawn[2];  // where keyed draws write: the other pixels, then the key-coloured ones
+    DrawnBands drawn[2];
     for (std::int32_t i = h - 1; i >= 0; --i) {
         const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
-        std::uint8_t* out = block + (runsOnly ? 0 : static_cast<std::size_t>(i) * rowBytes);
+        std::uint8_t* out = block + static_cast<std::size_t>(i) * rowBytes;
         if (rowBytes > used) std::memset(out + used, 0, rowBytes - used);
         convertRow(table, in, out, w, flags.data());
         if (runs) {
@@ -345,40 +430,19 @@ BOOL CSpriteImage::ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly
                 runs->AddPackedRow(i, flags.data(), out);
             } catch (const std::bad_alloc&) {
                 runs.reset();
-                if (runsOnly) return giveUp();
             }
         }
-        const KeyRuns::Row* index = runs ? &runs->rows[static_cast<std::size_t>(i)] : nullptr;
-        for (int kind = 0; kind < 2; ++kind) {
-            int left = 0, right = 0;
-            const bool any = index && index->count ? RunSpan(runs->runs.data() + index->first, index->count, w, kind == 1, left, right)
-                                                   : FlagSpan(flags.data(), w, kind == 1, left, right);
-            if (any) drawn[kind].AddRow(h - 1 - i, left, right);
-        }
+        AddDrawnRow(drawn, runs.get(), i, h, w, flags.data());
     }
     if (runs) {
         try {
             runs->EndPacking();
         } catch (const std::bad_alloc&) {
             runs.reset();
-            if (runsOnly) return giveUp();
         }
     }
 
-    Clear();
-    AdoptInfo(info);
-    m_pColors = nullptr;
-    m_nBitCount = depth;
-    m_bConverted = true;
-    m_runs = std::move(runs);
-    for (int kind = 0; kind < 2; ++kind) m_drawn[kind] = drawn[kind].Finish();
-    m_bDrawnKnown = true;
-    if (runsOnly) {
-        FreeImageBlock(block);
-        std::memcpy(m_key, &keyPixel, static_cast<std::size_t>(depth / 8));
-        m_bRunsOnly = true;
-        return TRUE;
-    }
+    AdoptConverted(info, depth, std::move(runs), drawn);
     AdoptBlock(block, bytes);
     m_pBits = block;
     return TRUE;

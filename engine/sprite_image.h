@@ -19,6 +19,7 @@ inline constexpr std::int32_t kMaxPictureSide = 32767;
 class CBitmap;
 class CFile;
 class CSurface;
+struct IndexTable;
 struct KeyRuns;
 struct KeyRunsWindow;
 struct RGBLAYOUT;
@@ -49,9 +50,10 @@ public:
     // frees the rows. Afterwards GetPixelAddress gives null and a draw without the key draws
     // nothing. FALSE (and nothing changed) when the picture has no runs or memory fails.
     BOOL KeepOnlyKeyedDraw();
-    // ConvertForDisplay and KeepOnlyKeyedDraw in one pass, which never holds the converted rows
-    // whole: each row is made in a buffer of one row, its runs packed and, if it has none, kept.
-    // Where the runs cannot be had it converts as ConvertForDisplay does and keeps the rows.
+    // ConvertForDisplay and KeepOnlyKeyedDraw in one, which never makes the converted rows: each
+    // row's runs are found from its indexes, then only the pixels kept are made, straight into
+    // the packed stream (or, for a row without runs, among the compare rows). Where the runs
+    // cannot be had it converts as ConvertForDisplay does and keeps the rows.
     BOOL ConvertForKeyedDraw(CSurface* surface);
     bool DrawsFromRunsOnly() const { return m_bRunsOnly; }
     // Where a keyed draw writes, in the picture's coordinates: around the pixels that are not
@@ -88,9 +90,18 @@ protected:
     bool ClipDraw(const CSurface& target, const RECT& area, const POINT& pos, RECT& r) const;
 
 private:
-    // With `runsOnly`: only what a keyed draw reads is kept (KeepOnlyKeyedDraw's result); when
-    // the runs cannot be had, FALSE with the picture unchanged and `noRuns` set.
-    BOOL ConvertWith(int depth, const RGBLAYOUT* layout, bool runsOnly = false, bool* noRuns = nullptr);
+    // The rows made at the new depth, with their key runs and packed stream.
+    BOOL ConvertWith(int depth, const RGBLAYOUT* layout);
+    // Only what a keyed draw reads is made (KeepOnlyKeyedDraw's result, without the rows ever
+    // being made whole). When the runs cannot be had: FALSE, the picture unchanged and `noRuns` set.
+    BOOL ConvertRunsOnly(int depth, const RGBLAYOUT* layout, bool& noRuns);
+    // The frame's colours as pixels at `depth`, prepared for its key (the top-left pixel); false
+    // when the frame is not one as read that can be converted.
+    bool ColourTable(int depth, const RGBLAYOUT* layout, IndexTable& table) const;
+    // A copy of the header for the picture at `depth`; null when image memory fails.
+    BITMAPINFOHEADER* ConvertedInfo(int depth) const;
+    // Takes what a conversion made in place of the frame as read.
+    void AdoptConverted(BITMAPINFOHEADER* info, int depth, std::unique_ptr<KeyRuns> runs, DrawnBands (&drawn)[2]);
     // The display's depth and, at 16 bits, its channels; false when the surface cannot tell.
     bool DisplayFormat(CSurface* surface, int& depth, RGBLAYOUT& layout) const;
     void DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct TableCase {
 };
 
 // Every row kernel gives the pixels and key flags of a plain lookup, at widths around the
-// vector sizes, and writes nothing past the row.
+// vector sizes, and writes nothing past the row; so do the kernels of the flags alone and of the
+// pixels alone (a run's), which must also write nothing before it.
 TEST(IndexRows, EveryKernelGivesThePixelsAndKeyFlagsOfALookUp) {
     const int widths[] = {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 257};
     const TableCase tables[] = {{"one key index", 1}, {"three key indexes", 3}, {"no index is the key", 0}};
@@ -54,6 +56,15 @@ TEST(IndexRows, EveryKernelGivesThePixelsAndKeyFlagsOfALookUp) {
                     }
                     EXPECT_EQ(out, expected);
                     EXPECT_EQ(flags, expectedFlags);
+
+                    std::vector<std::uint64_t> flagsAlone(flags.size(), 0x5555);
+                    IndexFlagsFor(kernel)(table, in.data(), width, flagsAlone.data());
+                    EXPECT_EQ(flagsAlone, expectedFlags);
+                    // The span is written 5 bytes into a guarded buffer: runs start anywhere in a stream.
+                    std::vector<std::uint8_t> span(out.size() + 5, 0xEE);
+                    IndexSpanFor(bpp, kernel)(table, in.data(), span.data() + 5, width);
+                    EXPECT_TRUE(std::all_of(span.begin(), span.begin() + 5, [](std::uint8_t b) { return b == 0xEE; }));
+                    EXPECT_EQ(std::vector<std::uint8_t>(span.begin() + 5, span.end()), expected);
                 }
             }
         }

@@ -255,6 +255,7 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
     for (int i = 0; i < 6; ++i)
         f.colors.push_back(test::Colour(static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(200 - i * 30),
                                            static_cast<std::uint8_t>(i * 17 + 3)));
+    f.colors.push_back(f.colors[0]);
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
             const double dx = (x - 41.0) / 38.0, dy = (y - 30.0) / 27.0;
@@ -262,6 +263,7 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             std::uint8_t v = d <= 1.0 && d > 0.05 ? static_cast<std::uint8_t>(1 + (x / 9 + y / 7) % 5) : 0;
             if ((x * 7 + y * 13) % 97 == 0) v = 0;
             if (y % 10 == 5) v = (x + y) % 3 == 0 ? 0 : static_cast<std::uint8_t>(1 + x % 5);  // short runs: compared
+            if (y % 10 == 8 && x % 11 == 0) v = 6;  // a second index of the key's colour
             f.pixels.push_back(v);
         }
     for (const PixelFormat& format : formats) {
@@ -293,6 +295,15 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             ASSERT_TRUE(onePass.ConvertForKeyedDraw(dev.m_pPrimary));
             EXPECT_TRUE(onePass.DrawsFromRunsOnly());
             EXPECT_EQ(onePass.HeldBytes(), runsOnly.HeldBytes());
+            // And where its keyed draws write is what the rows gave.
+            for (BOOL whereEqual : {FALSE, TRUE}) {
+                const DrawnAreas* a = frame.Drawn(whereEqual);
+                const DrawnAreas* b = onePass.Drawn(whereEqual);
+                ASSERT_TRUE(a && b);
+                ASSERT_EQ(a->count, b->count);
+                for (int k = 0; k < a->count; ++k)
+                    EXPECT_TRUE(std::memcmp(&a->rects[k], &b->rects[k], sizeof(RECT)) == 0) << "band " << k;
+            }
             drawnFrames.push_back(&onePass);
         }
         const int bpp = format.BytesPerPixel();

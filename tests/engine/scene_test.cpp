@@ -457,9 +457,9 @@ TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
     SceneRig rig;
     MotionConfigPlan plan;
     plan.clips = {Clip("walk.dat", true, {MotionStepPlan{2, 50, 50, 0, 1}})};
-    // Reading takes one block per frame (3), converting a header and a block per frame: the
-    // second frame's new header cannot be had.
-    rig.env.backend.faults.images.Fail(3 + 2);
+    // Reading takes one block per frame (3), converting a header per frame (the pixels go into
+    // the key runs' own memory): the second frame's new header cannot be had.
+    rig.env.backend.faults.images.Fail(3 + 1);
     EXPECT_FALSE(rig.Load(plan));
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     rig.scene.Compose(nullptr);
@@ -468,14 +468,14 @@ TEST(Scene, AFrameThatCannotBeConvertedFailsTheLoadAndIsNeverDrawn) {
 
 TEST(Scene, EachClipIsConvertedBeforeTheNextIsRead) {
     // So that a scene's frames are never all held as read at once. Reading the first clip takes
-    // three blocks and converting it six; the next block is the second clip's first frame, which
+    // three blocks and converting it three; the next block is the second clip's first frame, which
     // cannot be had: that clip ends the list with the message, and the first plays converted.
     SceneRig rig;
     std::filesystem::copy_file(rig.env.DataFile("walk.dat"), rig.env.DataFile("walk2.dat"));
     MotionConfigPlan plan;
     plan.clips = {Clip("walk.dat", true, {MotionStepPlan{1, 50, 50, 0, 1}}),
                   Clip("walk2.dat", true, {MotionStepPlan{2, 100, 100, 0, 1}})};
-    rig.env.backend.faults.images.Fail(3 + 2 * 3);
+    rig.env.backend.faults.images.Fail(3 + 3);
     EXPECT_TRUE(rig.Load(plan));
     ASSERT_EQ(rig.scene.m_clips.size(), 1u);
     EXPECT_EQ(rig.env.MessageTexts(),
@@ -493,8 +493,8 @@ TEST(Scene, ClipsOfOnePackShareItsFramesReadOnceForEachLoad) {
                   Clip("walk.dat", true, {MotionStepPlan{3, 100, 100, 0, 1}})};
     const std::uint64_t before = rig.env.backend.faults.images.Count();
     ASSERT_TRUE(rig.Load(plan));
-    // walk.dat: three frames read, then a header and a block for each converted; drift.dat: one.
-    EXPECT_EQ(rig.env.backend.faults.images.Count() - before, 3u * 3 + 1u * 3);
+    // walk.dat: three frames read, then a header for each converted; drift.dat: one.
+    EXPECT_EQ(rig.env.backend.faults.images.Count() - before, 3u * 2 + 1u * 2);
     const auto& clips = rig.scene.m_clips;
     ASSERT_EQ(clips.size(), 3u);
     EXPECT_EQ(clips[0]->FindFrame(2), clips[2]->FindFrame(2));
