@@ -255,9 +255,12 @@ inline void Sse2Span4(const IndexTable& t, const std::uint8_t* in, std::uint8_t*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, q));
     };
     int k = 0;
+    // Eight indexes to a load.
     for (; k + 8 <= n; k += 8) {
-        put(k);
-        put(k + 4);
+        std::uint64_t q;
+        std::memcpy(&q, in + k, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4 + 16), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q >> 32)));
     }
     if (k + 4 <= n) {
         put(k);

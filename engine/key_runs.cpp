@@ -550,6 +550,20 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
                     if (i + 1 < n) d += static_cast<std::size_t>(runs[i + 1]) * Bpp;
                 }
             } else {
+#ifdef LUMI_X86
+                // The next row's destination is a pitch away, further than the processor fetches
+                // ahead by itself: the lines of its solid pixels are asked for while this row is
+                // copied.
+                if (k + 1 < r.height && memRow - 1 < height) {
+                    const KeyRuns::Row& next = rows[memRow - 1];
+                    if (next.count >= 2) {
+                        const std::uint16_t* nextRuns = allRuns + next.first;
+                        const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(nextRuns[0]) * Bpp;
+                        const std::uint8_t* const end = p + static_cast<std::size_t>(nextRuns[1]) * Bpp;
+                        for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                    }
+                }
+#endif
                 d += static_cast<std::size_t>(runs[0]) * Bpp;
                 for (std::uint32_t i = 1; i < n; i += 2) {
                     const std::size_t solidBytes = static_cast<std::size_t>(runs[i]) * Bpp;

@@ -361,8 +361,9 @@ BOOL CSpriteImage::ConvertRunsOnly(int depth, const RGBLAYOUT* layout, bool& noR
         const auto& m = *static_cast<const Maker*>(context);
         m.span(*m.table, m.in + x, out, n);
     };
-    // Top row first, as the stream holds them.
-    for (std::int32_t i = h - 1; i >= 0; --i) {
+    // In the opposite order to the first pass, so that the rows it read last are still in the
+    // cache; each row's place in the stream is already known.
+    for (std::int32_t i = 0; i < h; ++i) {
         maker.in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
         runs->MakeRow(i, make, &maker);
     }
