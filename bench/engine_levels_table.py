@@ -70,14 +70,14 @@ for level in os.environ.get('LEVELS', 'sse2 avx2 avx512').split():
         print(f"- {a}: unkeyed over memcpy {beside:.3f} side by side ({sep:.3f} apart); sprite: {keyed}, {stencil}; noise: colour key over keyed {s('sdl_colorkey','ours_keyed','noise'):.1f}, over stencil {s('sdl_colorkey','ours_stencil','noise'):.1f}")
     for p in ['sprite', 'noise']:
         name = lambda what: f"convert/{what}/{p}/256x256/32bit"
-        conv = m[name('ours_reload_and_convert')] - m[name('ours_reload')]
         sdl = m[name('sdl')]
-        line = q1(f"- convert {p}: ours {conv:.1f} µs, SDL {sdl:.1f} µs, ours over SDL {conv/sdl:.2f}",
-                  lambda t: (t[name('ours_reload_and_convert')] - t[name('ours_reload')]) / t[name('sdl')])
-        keyed = m.get(name('ours_reload_and_convert_for_keyed_draw'))
-        if keyed is not None:
-            keyed -= m[name('ours_reload')]
-            line += q1(f"; as a clip's frame (for keyed draws only) {keyed:.1f} µs, over SDL {keyed/sdl:.2f}",
-                       lambda t: (t[name('ours_reload_and_convert_for_keyed_draw')] - t[name('ours_reload')]) / t[name('sdl')])
+        # What the savers' clips make of a frame (its runs and packed stream) first: the goal's
+        # line; then the conversion that keeps the whole rows too.
+        keyed = m[name('ours_reload_and_convert_for_keyed_draw')] - m[name('ours_reload')]
+        line = q1(f"- convert {p}: as a clip's frame {keyed:.1f} µs, SDL {sdl:.1f} µs, ours over SDL {keyed/sdl:.2f}",
+                  lambda t: (t[name('ours_reload_and_convert_for_keyed_draw')] - t[name('ours_reload')]) / t[name('sdl')])
+        rows = m[name('ours_reload_and_convert')] - m[name('ours_reload')]
+        line += q1(f"; keeping the rows as well {rows:.1f} µs, over SDL {rows/sdl:.2f}",
+                   lambda t: (t[name('ours_reload_and_convert')] - t[name('ours_reload')]) / t[name('sdl')])
         print(line)
     print()

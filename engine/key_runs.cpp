@@ -511,10 +511,13 @@ struct Avx512RunOps {
 };
 #endif
 
+// Key-transparent draws of pictures larger than this fetch each next row's destination ahead.
+constexpr std::size_t kPrefetchAboveBytes = 1024 * 1024;
+
 // The whole copy for one case of whole rows and of key-transparent or stencil, so that nothing
 // but the runs is decided per row, and the picture's index read into locals once (the copies'
 // calls would otherwise have them read again from memory on every row).
-template <int Bpp, class Ops, bool WholeRows, bool WhereEqual>
+template <int Bpp, class Ops, bool WholeRows, bool WhereEqual, bool Prefetch = false>
 inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
     const KeyRuns& kr = *r.runs;
     const KeyRuns::Row* const rows = kr.rows.data();
@@ -553,11 +556,12 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
 #ifdef LUMI_X86
                 // The next row's destination is a pitch away, further than the processor fetches
                 // ahead by itself: the lines of its solid pixels are asked for while this row is
-                // copied.
-                if (k + 1 < r.height && memRow - 1 < height) {
-                    const KeyRuns::Row& next = rows[memRow - 1];
-                    if (next.count >= 2) {
-                        const std::uint16_t* nextRuns = allRuns + next.first;
+                // copied. Only for pictures too large to stay in the cache from one draw to the
+                // next: on smaller ones the extra instructions cost more than they save.
+                if constexpr (Prefetch) {
+                    const KeyRuns::Row* next = k + 1 < r.height && memRow - 1 < height ? rows + memRow - 1 : nullptr;
+                    if (next && next->count >= 2) {
+                        const std::uint16_t* nextRuns = allRuns + next->first;
                         const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(nextRuns[0]) * Bpp;
                         const std::uint8_t* const end = p + static_cast<std::size_t>(nextRuns[1]) * Bpp;
                         for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
@@ -599,8 +603,12 @@ template <int Bpp, class Ops>
 inline void RectByRuns(const RunsRect& r) {
     const Ops ops(r.key);
     const bool wholeRows = r.col == 0 && r.width == r.runs->width;
+    // A separate loop, so that the draws of smaller pictures run the same code as without it.
+    const bool prefetch = static_cast<std::size_t>(r.width) * Bpp * static_cast<std::size_t>(r.height) > kPrefetchAboveBytes;
     if (wholeRows && r.whereEqual)
         RectByRunsT<Bpp, Ops, true, true>(r, ops);
+    else if (wholeRows && prefetch)
+        RectByRunsT<Bpp, Ops, true, false, true>(r, ops);
     else if (wholeRows)
         RectByRunsT<Bpp, Ops, true, false>(r, ops);
     else if (r.whereEqual)

@@ -33,9 +33,10 @@ std::vector<std::uint8_t> RunRows(int width, int height, int bpp, int rowBytes, 
 }
 
 // Both the plain and the wide-vector copies by runs draw the pixels of the plain rule, whole
-// and clipped on any side.
+// and clipped on any side. At 4 bytes a pixel the whole picture is over 1 MiB, which the
+// key-transparent copy draws fetching each next row ahead.
 TEST(KeyRunCopies, PlainAndWideCopiesDrawThePixelsOfThePlainRule) {
-    const int width = 613, height = 40;
+    const int width = 613, height = 440;
     struct Window {
         int col, width, row, height;
     } windows[] = {
