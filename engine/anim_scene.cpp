@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/drawn_areas.h"
 #include "platform/core/app.h"
@@ -119,6 +122,11 @@ BOOL CAnimScene::ConvertAll() {
 
 BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
     FreeClips();
+#if defined(__GLIBC__)
+    // The scene before's frames are many small blocks the allocator keeps for reuse: hand their
+    // pages back, so that a smaller scene after a large one does not hold the large one's memory.
+    malloc_trim(0);
+#endif
     CStdioFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
         ShowFileMessage(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_READ_FAILED, path);
@@ -156,7 +164,9 @@ void CAnimScene::Compose(const RECT* area) {
     const RECT whole{0, 0, static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwWidth),
                      static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwHeight)};
     const RECT a = area ? *area : whole;
-    m_pBackground->DrawArea(m_pOffscreen, a);
+    // The whole surface is composed rarely (a new scene, a repaint); rows already of a solid
+    // background's colour are left, so a fresh surface stays out of memory where nothing draws.
+    m_pBackground->DrawArea(m_pOffscreen, a, area == nullptr);
     for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
 }
 

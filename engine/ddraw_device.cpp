@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/key_runs.h"
 #include "engine/pixel_copy.h"
@@ -126,7 +127,7 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
     return TRUE;
 }
 
-BOOL CSurface::FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth) {
+BOOL CSurface::FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth, bool changingOnly) {
     if (!m_pSurface || !pixel) return FALSE;
     DDSURFACEDESC desc{};
     desc.dwSize = kSurfaceDescSize;
@@ -139,12 +140,25 @@ BOOL CSurface::FillBits(const std::uint8_t* pixel, int x, int y, int width, int 
         auto* surface = static_cast<std::uint8_t*>(desc.lpSurface);
         const auto bytes = static_cast<std::size_t>(right - left) * bpp;
         std::uint8_t* first = surface + static_cast<std::ptrdiff_t>(top) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp;
-        // The first row by doubling what is written; the others are copies of it, read from the cache.
-        std::memcpy(first, pixel, static_cast<std::size_t>(bpp));
-        for (std::size_t done = bpp; done < bytes; done *= 2) std::memcpy(first + done, first, std::min(done, bytes - done));
-        for (int k = top + 1; k < bottom; ++k)
-            std::memcpy(surface + static_cast<std::ptrdiff_t>(k) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp,
-                        first, bytes);
+        if (changingOnly) {
+            // The rows made in a row of their own, written only where they differ.
+            std::vector<std::uint8_t> row(bytes);
+            std::memcpy(row.data(), pixel, static_cast<std::size_t>(bpp));
+            for (std::size_t done = bpp; done < bytes; done *= 2)
+                std::memcpy(row.data() + done, row.data(), std::min(done, bytes - done));
+            for (int k = top; k < bottom; ++k) {
+                std::uint8_t* at = surface + static_cast<std::ptrdiff_t>(k) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp;
+                if (std::memcmp(at, row.data(), bytes) != 0) std::memcpy(at, row.data(), bytes);
+            }
+        } else {
+            // The first row by doubling what is written; the others are copies of it, read from the cache.
+            std::memcpy(first, pixel, static_cast<std::size_t>(bpp));
+            for (std::size_t done = bpp; done < bytes; done *= 2)
+                std::memcpy(first + done, first, std::min(done, bytes - done));
+            for (int k = top + 1; k < bottom; ++k)
+                std::memcpy(surface + static_cast<std::ptrdiff_t>(k) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bpp,
+                            first, bytes);
+        }
     }
     m_pSurface->Unlock(nullptr);
     return TRUE;

@@ -36,8 +36,9 @@ public:
     // are copied run by run, with the same pixels as the compare.
     BOOL CopyBits(const std::uint8_t* src, int width, int height, int srcPitch, int x, int y,
                   const std::uint8_t* key, int depth, BOOL copyWhereEqual, const KeyRunsWindow* runs = nullptr);
-    // Fills the rectangle at (x, y) (clipped to the surface) with the pixel at `pixel`.
-    BOOL FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth);
+    // Fills the rectangle at (x, y) (clipped to the surface) with the pixel at `pixel`. With
+    // `changingOnly`, rows whose part already holds it are left unwritten (they cost a read).
+    BOOL FillBits(const std::uint8_t* pixel, int x, int y, int width, int height, int depth, bool changingOnly = false);
     BOOL Restore();
     BOOL IsLost();
     // Blits from src, restoring both surfaces when they were lost; a bounded number of attempts.

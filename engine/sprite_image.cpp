@@ -634,7 +634,7 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
     return TRUE;
 }
 
-void CBackgroundImage::DrawArea(CSurface* target, const RECT& area) {
+void CBackgroundImage::DrawArea(CSurface* target, const RECT& area, bool changingOnly) {
     const POINT origin{0, 0};
     if (!m_solid || !target || !m_pInfo || !m_pBits || !m_bConverted || !RowsFit()) {
         Draw(target, &area, &origin, FALSE, FALSE);
@@ -642,7 +642,7 @@ void CBackgroundImage::DrawArea(CSurface* target, const RECT& area) {
     }
     RECT r;
     if (!ClipDraw(*target, area, origin, r)) return;
-    target->FillBits(m_pBits, r.left, r.top, r.right - r.left, r.bottom - r.top, m_nBitCount);
+    target->FillBits(m_pBits, r.left, r.top, r.right - r.left, r.bottom - r.top, m_nBitCount, changingOnly);
 }
 
 }  // namespace lumi

@@ -141,7 +141,9 @@ public:
     // Draws the part of the picture inside `area` with its top-left pixel at (0, 0), as Draw
     // without a key does. A picture of one colour (a saver's solid background) is filled rather
     // than copied: half the memory traffic of every tick's compose.
-    void DrawArea(CSurface* target, const RECT& area);
+    // With `changingOnly` a picture of one colour leaves rows that hold it already unwritten (for
+    // composes of the whole surface, which are rare: fresh memory stays out of the process).
+    void DrawArea(CSurface* target, const RECT& area, bool changingOnly = false);
     bool IsSolid() const { return m_solid; }
 
 private:

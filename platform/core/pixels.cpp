@@ -155,6 +155,18 @@ void PixelBuffer::Fill(int left, int top, int right, int bottom, std::uint32_t v
         for (int x = left; x < right; ++x) SetPixel(x, y, value);
 }
 
+void PixelBuffer::FillChanging(int left, int top, int right, int bottom, std::uint32_t value) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
+    for (int y = top; y < bottom; ++y) {
+        bool held = true;
+        for (int x = left; held && x < right; ++x) held = GetPixel(x, y) == value;
+        if (!held) Fill(left, y, right, y + 1, value);
+    }
+}
+
 ByteSpan DifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
     // Most rows of a frame are equal, which the library's memcmp answers fastest.
     if (size == 0 || std::memcmp(a, b, size) == 0) return ByteSpan{size, size};

@@ -75,6 +75,10 @@ public:
     std::uint32_t MapRgb(Rgb c) const;
     // Fill a rectangle (clipped to the buffer) with a pixel value.
     void Fill(int left, int top, int right, int bottom, std::uint32_t value);
+    // The same, writing only the rows whose part of the rectangle does not hold the value
+    // already: memory never written (zero) stays out of the process while a fill would only
+    // write what is there. Costs a read of each row: for fills that are rare (an erase).
+    void FillChanging(int left, int top, int right, int bottom, std::uint32_t value);
 
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;

@@ -68,8 +68,9 @@ DesktopBackend::DesktopBackend(const Options& options, std::unique_ptr<X11Connec
     m_windows.onErase = [this](HWND, const RECT& r, Background bg) {
         if (bg == Background::None || !Drawable()) return;
         PixelBuffer& screen = Screen();
-        screen.Fill(r.left, r.top, r.right, r.bottom,
-                    screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        // A stage not yet drawn on stays out of memory where it is already the colour.
+        screen.FillChanging(r.left, r.top, r.right, r.bottom,
+                            screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
         ScreenUpdated(&r, ScreenUpdate::Paint);
     };
     if (m_x->ScreenDepth() == 8) m_noPixels = PixelBuffer::Wrap(nullptr, 0, 0, 0, PixelFormat::Indexed8());

@@ -84,7 +84,8 @@ void HeadlessBackend::Erase(const RECT& r, Background bg) {
     if (bg == Background::None) return;
     const Rgb colour = bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
     PixelBuffer& screen = Screen();
-    screen.Fill(r.left, r.top, r.right, r.bottom, screen.MapRgb(colour));
+    // A stage not yet drawn on stays out of memory where it is already the colour.
+    screen.FillChanging(r.left, r.top, r.right, r.bottom, screen.MapRgb(colour));
     ScreenUpdated(&r, ScreenUpdate::Paint);
 }
 

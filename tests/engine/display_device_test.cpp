@@ -419,6 +419,37 @@ PixelFormat FormatFor(int depth) {
     }
 }
 
+// Filling only the rows that do not hold the pixel yet gives the surface a plain fill gives:
+// rows that hold it, hold part of it, or differ, at every depth, clipped at the surface's edges.
+TEST(FillBits, LeavingRowsThatHoldThePixelGivesThePlainFillsSurface) {
+    for (const PixelFormat format : {PixelFormat::Rgb565(), PixelFormat::Bgr24(), PixelFormat::Xrgb32()}) {
+        SCOPED_TRACE(format.bits);
+        const int bpp = format.bits / 8;
+        const std::vector<std::uint8_t> pixel{0x21, 0x43, 0x65, 0x87};
+        std::vector<std::uint8_t> surfaces[2];
+        for (const bool changingOnly : {false, true}) {
+            EngineEnv env(WithFormat(format));
+            CDDrawDevice dev;
+            ASSERT_TRUE(dev.Create(&env.window, 16, 8));
+            // Row 1 holds the pixel inside the rectangle, row 2 in part, row 3 outside it only.
+            ASSERT_TRUE(dev.m_pOffscreen->FillBits(pixel.data(), 2, 1, 14, 1, format.bits));
+            ASSERT_TRUE(dev.m_pOffscreen->FillBits(pixel.data(), 2, 2, 5, 1, format.bits));
+            ASSERT_TRUE(dev.m_pOffscreen->FillBits(pixel.data(), 0, 3, 2, 1, format.bits));
+            EXPECT_TRUE(dev.m_pOffscreen->FillBits(pixel.data(), 2, -1, 20, 6, format.bits, changingOnly));
+            for (int y = 0; y < 8; ++y) {
+                const std::vector<std::uint8_t> row = SurfaceBytes(dev.m_pOffscreen, 0, y, 16 * bpp, bpp);
+                surfaces[changingOnly].insert(surfaces[changingOnly].end(), row.begin(), row.end());
+            }
+        }
+        EXPECT_EQ(surfaces[1], surfaces[0]);
+        // Inside the rectangle every pixel is filled, and the rows below it are untouched.
+        EXPECT_EQ(std::vector<std::uint8_t>(surfaces[1].begin() + 4 * 16 * bpp + 2 * bpp, surfaces[1].begin() + 4 * 16 * bpp + 3 * bpp),
+                  std::vector<std::uint8_t>(pixel.begin(), pixel.begin() + bpp));
+        EXPECT_EQ(std::vector<std::uint8_t>(surfaces[1].begin() + 5 * 16 * bpp, surfaces[1].end()),
+                  std::vector<std::uint8_t>(3 * 16 * bpp, 0));
+    }
+}
+
 TEST(CopyBits, KeyedRowsCompareWholePixelsAtTheirDepth) {
     const CopyCase cases[] = {
         {"8-bit, key transparent", 8, {5, 7, 5, 9}, {5}, false, {1, 1, 1, 1}, {1, 7, 1, 9}},
