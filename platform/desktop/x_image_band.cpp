@@ -76,7 +76,7 @@ std::unique_ptr<XImageBand> XImageBand::Create(Display* display, unsigned long w
     if (!image) {
         image = XCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr, 1, 1, 32, 0);
         if (!image) return nullptr;
-        band->m_local = std::make_unique<std::uint8_t[]>(capacity);
+        band->m_local = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);  // pages used only as needed
         band->m_bits = band->m_local.get();
     }
     band->m_image = image;
