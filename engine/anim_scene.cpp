@@ -122,11 +122,6 @@ BOOL CAnimScene::ConvertAll() {
 
 BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
     FreeClips();
-#if defined(__GLIBC__)
-    // The scene before's frames are many small blocks the allocator keeps for reuse: hand their
-    // pages back, so that a smaller scene after a large one does not hold the large one's memory.
-    malloc_trim(0);
-#endif
     CStdioFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
         ShowFileMessage(FileIsMissing(path) ? IDS_FILE_MISSING : IDS_READ_FAILED, path);
@@ -155,6 +150,12 @@ BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {
         return FALSE;
     }
     file.Close();
+#if defined(__GLIBC__)
+    // The scene before's frames and the load's own buffers were many blocks that the allocator
+    // keeps for reuse: their pages go back, so that a small scene after a large one does not
+    // hold the large one's memory.
+    malloc_trim(0);
+#endif
     return converted;
 }
 
