@@ -226,7 +226,12 @@ bool WindowManager::SetTimerPeriod(HWND h, UINT_PTR id, UINT periodMs) {
     if (it == m_timers.end()) return false;
     const UINT period = std::max<UINT>(periodMs, 1);
     if (SystemRunsTimers()) {
-        if (!m_system.start(h, id, period)) return false;
+        // The system's timer is set again as a new one: the old one must not go on beside it.
+        m_system.stop(h, id);
+        if (!m_system.start(h, id, period)) {
+            m_timers.erase(it);
+            return false;
+        }
         it->period = period;
         return true;
     }

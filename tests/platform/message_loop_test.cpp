@@ -93,6 +93,7 @@ TEST(MessageLoop, SystemTimersAreStartedStoppedAndDeliveredOnlyWhileTheyRun) {
     EXPECT_EQ(w->SetTimer(1, 30), 1u);
     EXPECT_EQ(w->SetTimer(2, 500), 2u);
     EXPECT_EQ(w->SetTimer(1, 40), 1u);  // set again: the old one is stopped first
+    EXPECT_TRUE(w->SetTimerPeriod(1, 60));  // another period: the same, from now
     accept = false;
     EXPECT_EQ(w->SetTimer(3, 10), 0u) << "a timer the system refused must not count as set";
     EXPECT_FALSE(wm.NextTimerDue().has_value());
@@ -103,7 +104,7 @@ TEST(MessageLoop, SystemTimersAreStartedStoppedAndDeliveredOnlyWhileTheyRun) {
     EXPECT_FALSE(wm.FireTimer(h, 3));
     w->DestroyWindow();  // stops what still runs
     EXPECT_FALSE(wm.FireTimer(h, 1));
-    const Log expectedCalls = {"start1/30", "start2/500", "stop1", "start1/40", "start3/10", "stop2", "stop1"};
+    const Log expectedCalls = {"start1/30", "start2/500", "stop1", "start1/40", "stop1", "start1/60", "start3/10", "stop2", "stop1"};
     EXPECT_EQ(calls, expectedCalls);
     const Log expected = {"create@0", "paint@0", "timer1@0", "destroy@0", "deleted@0"};
     EXPECT_EQ(log, expected);
