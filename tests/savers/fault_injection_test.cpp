@@ -21,11 +21,7 @@ constexpr char kNoMemory[] = "メモリが足りません";
 void WriteEveryScene(const Installation& inst) {
     inst.WriteTwoFramePack("a.dat", 40, 30, Rgb{200, 0, 0}, Rgb{0, 0, 200});
     const MotionConfigPlan scene = Scene({Clip("a.dat", {Step(1, 300, 200, 1, 4), Step(2, 310, 200, 1, 4)})});
-    std::vector<std::string> names{"review.cfg"};
-    for (int n = 1; n <= 4; ++n) names.push_back("bara" + std::to_string(n) + ".cfg");
-    for (int n = 1; n <= 12; ++n) names.push_back("yubi" + std::to_string(n) + ".cfg");
-    for (int n = 0; n <= 12; ++n) names.push_back((n < 10 ? "0" : "") + std::to_string(n) + ".cfg");
-    for (const std::string& name : names) inst.WriteScene(name, scene);
+    for (const std::string& name : EverySceneFileName()) inst.WriteScene(name, scene);
     std::string conf = "[CONFIG]\n";
     for (int k = 0; k < 46; ++k) conf += std::to_string(k) + "=1\n";
     conf += "[MOVE]\n";

@@ -58,11 +58,7 @@ void WriteHeldScenes(const Installation& inst) {
               true),
          Clip("a.dat", {Step(1, 300, 200, 1, 4), Step(2, 300, 200, 1, 20), Step(2, 300, 200, 1, 0), Step(1, 310, 200, 1, 7),
                         Step(2, 330, 210, 1, 3)})});
-    std::vector<std::string> names{"review.cfg"};
-    for (int n = 1; n <= 4; ++n) names.push_back("bara" + std::to_string(n) + ".cfg");
-    for (int n = 1; n <= 12; ++n) names.push_back("yubi" + std::to_string(n) + ".cfg");
-    for (int n = 0; n <= 12; ++n) names.push_back((n < 10 ? "0" : "") + std::to_string(n) + ".cfg");
-    for (const std::string& name : names) inst.WriteScene(name, scene);
+    for (const std::string& name : EverySceneFileName()) inst.WriteScene(name, scene);
     std::string conf = "[CONFIG]\n";
     for (int k = 0; k < 46; ++k) conf += std::to_string(k) + "=" + std::to_string(k % 12 + 1) + "\n";
     conf += "[MOVE]\n";

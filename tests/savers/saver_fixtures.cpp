@@ -133,6 +133,14 @@ MotionConfigPlan Scene(std::vector<MotionClipPlan> clips) {
     return s;
 }
 
+std::vector<std::string> EverySceneFileName() {
+    std::vector<std::string> names{"review.cfg"};
+    for (int n = 1; n <= 4; ++n) names.push_back("bara" + std::to_string(n) + ".cfg");
+    for (int n = 1; n <= 12; ++n) names.push_back("yubi" + std::to_string(n) + ".cfg");
+    for (int n = 0; n <= 12; ++n) names.push_back((n < 10 ? "0" : "") + std::to_string(n) + ".cfg");
+    return names;
+}
+
 int PlayingMark(const CAnimScene& scene) {
     if (scene.m_clips.empty() || scene.m_clips.front()->m_steps.empty()) return -1;
     return scene.m_clips.front()->m_steps.front().m_nAux;

@@ -46,6 +46,8 @@ private:
 MotionStepPlan Step(int frame, int x, int y, int mark, int hold);
 MotionClipPlan Clip(const std::string& pack, std::vector<MotionStepPlan> steps, bool loop = false, bool drift = false);
 MotionConfigPlan Scene(std::vector<MotionClipPlan> clips);
+// Every scene file the four animated savers read: revue, rose (bara), finger (yubi), wandering.
+std::vector<std::string> EverySceneFileName();
 
 // Which file plays: the mark (the unused aux value) of the first clip's first step; -1 without clips.
 int PlayingMark(const CAnimScene& scene);
