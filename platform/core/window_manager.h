@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/pixels.h"
 #include "platform/core/types.h"
 
 namespace lumi {
@@ -17,6 +18,8 @@ class CWnd;
 
 // What a window's class asks for: its background (what erasing paints) and its cursor.
 enum class Background { None, White, Black };
+// The colour a White or Black background paints (black for None, which paints nothing).
+inline Rgb BackgroundColour(Background bg) { return bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}; }
 
 struct WndClass {
     UINT style = 0;

@@ -70,7 +70,7 @@ DesktopBackend::DesktopBackend(const Options& options, std::unique_ptr<X11Connec
         PixelBuffer& screen = Screen();
         // A stage not yet drawn on stays out of memory where it is already the colour.
         screen.FillChanging(r.left, r.top, r.right, r.bottom,
-                            screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+                            screen.MapRgb(BackgroundColour(bg)));
         ScreenUpdated(&r, ScreenUpdate::Paint);
     };
     if (m_x->ScreenDepth() == 8) m_noPixels = PixelBuffer::Wrap(nullptr, 0, 0, 0, PixelFormat::Indexed8());
@@ -326,7 +326,7 @@ bool DesktopBackend::OpenScreenWindow(HWND h) {
         if (background != Background::None) {
             const PixelBuffer& stage = m_stage.Logical(m_band->Format());
             m_band->Fill(RECT{0, 0, m_bandWindowSize.cx, m_bandWindowSize.cy},
-                         stage.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+                         stage.MapRgb(BackgroundColour(background)));
         }
         m_band->Finish();
         return true;
@@ -346,7 +346,7 @@ void DesktopBackend::ShowFirstPicture(Background background) {
         if (background == Background::None) return;
         PixelBuffer& stage = m_stage.Logical(m_band->Format());
         stage.Fill(0, 0, stage.Width(), stage.Height(),
-                   stage.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+                   stage.MapRgb(BackgroundColour(background)));
         return;
     }
     if (!m_sdl->HasPixels()) return;
@@ -362,7 +362,7 @@ void DesktopBackend::ShowFirstPicture(Background background) {
             std::fputs("lumidrea: cannot read the desktop's picture; starting on black\n", stderr);
         }
     }
-    const Rgb colour = background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    const Rgb colour = BackgroundColour(background);
     screen.Fill(0, 0, screen.Width(), screen.Height(), screen.MapRgb(colour));
     if (m_stage.Active()) {
         m_stage.PhysicalChanged(SIZE{screen.Width(), screen.Height()});

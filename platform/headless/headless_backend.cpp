@@ -82,7 +82,7 @@ void HeadlessBackend::FramePresented(const RECT& area, const RECT& changed) {
 
 void HeadlessBackend::Erase(const RECT& r, Background bg) {
     if (bg == Background::None) return;
-    const Rgb colour = bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    const Rgb colour = BackgroundColour(bg);
     PixelBuffer& screen = Screen();
     // A stage not yet drawn on stays out of memory where it is already the colour.
     screen.FillChanging(r.left, r.top, r.right, r.bottom, screen.MapRgb(colour));

@@ -70,7 +70,7 @@ Win32Backend::Win32Backend()
         // On a stage, in its pixels, which the stage shows magnified.
         PixelBuffer& screen = Screen();
         screen.Fill(r.left, r.top, r.right, r.bottom,
-                    screen.MapRgb(bg == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+                    screen.MapRgb(BackgroundColour(bg)));
         ScreenUpdated(&r, ScreenUpdate::Paint);
     };
     win32::SetMessageSink([this](win32::Handle real, unsigned message, std::uintptr_t w, std::intptr_t l,
@@ -261,7 +261,7 @@ bool Win32Backend::OnCreating(HWND h, HWND parent) {
             m_stage.PhysicalChanged(PhysicalScreenSize());
             if (background != Background::None)
                 m_screen.Fill(0, 0, m_mode.width, m_mode.height,
-                              m_screen.MapRgb(background == Background::White ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+                              m_screen.MapRgb(BackgroundColour(background)));
         }
         const win32::Handle real =
             win32::CreateScreenWindow(win32::Box{0, 0, m_mode.width, m_mode.height}, ToBrush(background));
