@@ -2,7 +2,9 @@
  * milliseconds (a screenshot tool takes a good part of a second per look at 1920 x 1080, which
  * would hide when a picture really arrived). Prints the wall-clock time of that moment in
  * milliseconds since 1970 and exits 0, or exits 1 when the deadline passes first, 2 on bad use.
- *   screen_wait DEADLINE_MS [X Y WIDTH HEIGHT]    (the whole screen without an area) */
+ *   screen_wait DEADLINE_MS [X Y WIDTH HEIGHT]    (the whole screen without an area)
+ * With --changed first, it waits instead until the area differs from how it looked at the
+ * first look (a window of one colour over a desktop of another is seen too). */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -16,6 +18,14 @@ static long long NowMs(int clock) {
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+static int SamePicture(const XImage* a, const XImage* b) {
+    const size_t row = (size_t)a->width * (size_t)(a->bits_per_pixel / 8);
+    for (int y = 0; y < a->height; ++y)
+        if (memcmp(a->data + (long)y * a->bytes_per_line, b->data + (long)y * b->bytes_per_line, row) != 0)
+            return 0;
+    return 1;
+}
+
 static int OneColour(XImage* image) {
     const int bytes = image->bits_per_pixel / 8;
     for (int y = 0; y < image->height; ++y) {
@@ -27,11 +37,19 @@ static int OneColour(XImage* image) {
 }
 
 int main(int argc, char** argv) {
+    const int changed = argc > 1 && strcmp(argv[1], "--changed") == 0;
+    if (changed) --argc, ++argv;
     if (argc != 2 && argc != 6) {
-        fprintf(stderr, "usage: screen_wait DEADLINE_MS [X Y WIDTH HEIGHT]\n");
+        fprintf(stderr, "usage: screen_wait [--changed] DEADLINE_MS [X Y WIDTH HEIGHT]\n");
         return 2;
     }
+    /* A server busy with a client that is going away can refuse a connection for a moment. */
     Display* display = XOpenDisplay(NULL);
+    for (int tries = 0; !display && tries < 50; ++tries) {
+        const struct timespec wait = {0, 20 * 1000000};
+        nanosleep(&wait, NULL);
+        display = XOpenDisplay(NULL);
+    }
     if (!display) {
         fprintf(stderr, "screen_wait: no X display\n");
         return 2;
@@ -46,10 +64,16 @@ int main(int argc, char** argv) {
     }
     const long long deadline = NowMs(CLOCK_MONOTONIC) + atoll(argv[1]);
     const struct timespec pause = {0, 3 * 1000000};
+    XImage* first = changed ? XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap) : NULL;
+    if (changed && (!first || first->bits_per_pixel < 8)) {
+        fprintf(stderr, "screen_wait: cannot read the screen\n");
+        return 2;
+    }
     do {
         XImage* image = XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap);
         if (image) {
-            const int drawn = image->bits_per_pixel >= 8 && !OneColour(image);
+            const int drawn = image->bits_per_pixel >= 8 &&
+                              (changed ? !SamePicture(first, image) : !OneColour(image));
             XDestroyImage(image);
             if (drawn) {
                 printf("%lld\n", NowMs(CLOCK_REALTIME));
