@@ -279,6 +279,51 @@ void UnkeyedBesideMemcpy(benchmark::State& state, int bits, int area) {
     state.SetItemsProcessed(state.iterations() * copies * s.cx * s.cy);
 }
 
+// Two contenders taking turns within each round, each timed in this thread's CPU time over a
+// batch of `batch` calls (enough to make the clock's own cost small), the one that goes first
+// changing every round. Ratios near 1 from separate benchmarks move with the machine's load
+// between them more than the difference they are meant to show; side by side, both see the same
+// load. The manual time is ours; the counters give each side's time per call and the other's
+// over ours (above 1: ours is faster). `prepare` runs before each of our turns, untimed.
+template <class Ours, class Other, class Prepare>
+void TakeTurns(benchmark::State& state, int batch, const char* otherName, Ours&& ours, Other&& other, Prepare&& prepare) {
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    auto timed = [&](auto&& call) {
+        const double t0 = cpuNow();
+        for (int n = 0; n < batch; ++n) {
+            call(n);
+            benchmark::ClobberMemory();
+        }
+        return cpuNow() - t0;
+    };
+    double oursTotal = 0, otherTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o, m;
+        if (oursFirst) {
+            prepare();
+            o = timed(ours);
+            m = timed(other);
+        } else {
+            m = timed(other);
+            prepare();
+            o = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        oursTotal += o;
+        otherTotal += m;
+        state.SetIterationTime(o);
+    }
+    const double calls = static_cast<double>(state.iterations()) * batch;
+    state.counters["ours_us"] = benchmark::Counter(oursTotal * 1e6 / calls);
+    state.counters[std::string(otherName) + "_us"] = benchmark::Counter(otherTotal * 1e6 / calls);
+    state.counters[std::string(otherName) + "_over_ours"] = benchmark::Counter(oursTotal > 0 ? otherTotal / oursTotal : 0);
+}
+
 enum class SdlMode { Plain, Key, KeyRle };
 
 void SdlBlit(benchmark::State& state, int bits, int area, Pattern pattern, SdlMode mode) {
@@ -302,6 +347,41 @@ void SdlBlit(benchmark::State& state, int bits, int area, Pattern pattern, SdlMo
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * s.cx * s.cy);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+
+// The key-transparent draw of a frame (as OurDraw) and SDL's RLE blit of the same pixels, taking
+// turns (see TakeTurns).
+void KeyedBesideSdlRle(benchmark::State& state, int bits, int area, Pattern pattern) {
+    const SIZE s = AreaSize(area);
+    CopyRig rig(bits, s.cx, s.cy, pattern);
+    BenchFrame frame;
+    frame.LoadConverted(rig.picture, bits);
+    const RECT whole{0, 0, kScreenW, kScreenH};
+    const POINT pos{rig.x, rig.y};
+    frame.Draw(rig.device.m_pOffscreen, &whole, &pos, TRUE, FALSE);  // finds the runs
+    Picture p = rig.picture;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(p.rows.data(), s.cx, s.cy, bits, p.pitch, SdlFormatFor(bits));
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits, SdlFormatFor(bits));
+    if (!src || !dst) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_SetColorKey(src, SDL_TRUE, 0);
+    SDL_SetSurfaceRLE(src, 1);
+    SDL_Rect r{rig.x, rig.y, s.cx, s.cy};
+    SDL_BlitSurface(src, nullptr, dst, &r);  // the RLE encoding happens at the first blit
+    TakeTurns(
+        state, area == 0 ? 64 : 1, "sdl_rle",
+        [&](int) { frame.Draw(rig.device.m_pOffscreen, &whole, &pos, TRUE, FALSE); },
+        [&](int) {
+            r = SDL_Rect{rig.x, rig.y, s.cx, s.cy};
+            SDL_BlitSurface(src, nullptr, dst, &r);
+        },
+        [] {});
+    state.SetItemsProcessed(state.iterations() * (area == 0 ? 64 : 1) * s.cx * s.cy);
     SDL_FreeSurface(src);
     SDL_FreeSurface(dst);
 }
@@ -387,6 +467,40 @@ void SdlConversion(benchmark::State& state, int bits, bool rle, Pattern pattern)
     }
     SDL_FreeSurface(tiny);
     state.SetItemsProcessed(state.iterations() * 256 * 256);
+    SDL_FreeSurface(src);
+}
+
+// A clip's frame converted as the savers do (ConvertForKeyedDraw) and SDL_ConvertSurfaceFormat of
+// the same frame, taking turns (see TakeTurns). The frames as read are made again between the
+// turns, outside the timing.
+void ConversionBesideSdl(benchmark::State& state, int bits, Pattern pattern) {
+    CopyRig rig(bits, 1, 1, Pattern::Sprite);
+    const PackFrame f = pattern == Pattern::Sprite ? SpriteFrame256() : NoiseFrame256();
+    const auto record = BuildFrameRecord(f);
+    const std::vector<std::uint8_t> packedDib(record.begin() + 8 + 14, record.end());
+    std::vector<std::uint8_t> pixels(f.pixels);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 256, 256, 8, 256, SDL_PIXELFORMAT_INDEX8);
+    std::vector<SDL_Color> colours;
+    for (const RGBQUAD& q : f.colors) colours.push_back(SDL_Color{q.rgbRed, q.rgbGreen, q.rgbBlue, 255});
+    SDL_SetPaletteColors(src->format->palette, colours.data(), 0, 256);
+    // A few frames per turn, each made again after its conversion (outside the timing), so that
+    // what is converted is as fresh in the caches as a frame just read.
+    constexpr int kBatch = 4;
+    BenchFrame frames[kBatch];
+    bool failed = false;
+    TakeTurns(
+        state, kBatch, "sdl",
+        [&](int n) { failed |= !frames[n].ConvertForKeyedDraw(rig.device.m_pPrimary); },
+        [&](int) {
+            SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SdlFormatFor(bits), 0);
+            benchmark::DoNotOptimize(out);
+            SDL_FreeSurface(out);
+        },
+        [&] {
+            for (BenchFrame& frame : frames) frame.Load(packedDib, bits);
+        });
+    if (failed) state.SkipWithError("conversion failed");
+    state.SetItemsProcessed(state.iterations() * kBatch * 256 * 256);
     SDL_FreeSurface(src);
 }
 
@@ -486,6 +600,10 @@ void RegisterAll() {
                     benchmark::RegisterBenchmark(("copy/kernel_avx512_keyed" + t).c_str(), KernelCopy, bits, area, p, CopyKernel::Avx512);
                 benchmark::RegisterBenchmark(("copy/sdl_colorkey" + t).c_str(), SdlBlit, bits, area, p, SdlMode::Key);
                 benchmark::RegisterBenchmark(("copy/sdl_colorkey_rle" + t).c_str(), SdlBlit, bits, area, p, SdlMode::KeyRle);
+                if (p == Pattern::Sprite)
+                    benchmark::RegisterBenchmark(("copy/ours_keyed_beside_sdl_rle" + t).c_str(), KeyedBesideSdlRle, bits,
+                                                 area, p)
+                        ->UseManualTime();
             }
         }
     for (int bits : {16, 32}) {
@@ -501,6 +619,9 @@ void RegisterAll() {
                                          OurConversion, bits, Conversion::ForKeyedDraw, p);
             benchmark::RegisterBenchmark(("convert/sdl" + tail).c_str(), SdlConversion, bits, false, p);
             benchmark::RegisterBenchmark(("convert/sdl_and_rle" + tail).c_str(), SdlConversion, bits, true, p);
+            benchmark::RegisterBenchmark(("convert/ours_for_keyed_draw_beside_sdl" + tail).c_str(), ConversionBesideSdl,
+                                         bits, p)
+                ->UseManualTime();
         }
     }
     for (int bits : {16, 32})

@@ -80,7 +80,7 @@ BOOL CSurface::CopyBits(const std::uint8_t* src, int width, int height, int srcP
     const int surfaceW = static_cast<int>(desc.dwWidth);
     const int surfaceH = static_cast<int>(desc.dwHeight);
     // Without src, a keyed copy reads everything from runs that hold their compare rows.
-    const bool runsOnly = !src && key && runs && runs->runs && runs->runs->compareRows;
+    const bool runsOnly = !src && key && runs && runs->runs && runs->runs->compareRowsHeld;
     if (bpp && (src || runsOnly) && desc.lpSurface && width > 0 && height > 0) {
         int skipX = x < 0 ? -x : 0;
         int skipY = y < 0 ? -y : 0;

@@ -31,10 +31,10 @@ void KeyRuns::Reset(int w, int h, int bytesPerPixel, const std::uint8_t* k) {
     std::memcpy(key, k, static_cast<std::size_t>(bytesPerPixel));
     rows.assign(static_cast<std::size_t>(h), Row{});
     runs.clear();
-    runs.reserve(static_cast<std::size_t>(h) * 4);
-    solid.reset();
-    compareRows.reset();
-    packedBytes = 0;
+    runs.reserve(static_cast<std::size_t>(h) * 4 + 1);
+    pixels.reset();
+    pixelBytes = 0;
+    compareRowsHeld = false;
 }
 
 namespace {
@@ -62,40 +62,49 @@ std::size_t ScanRow(int width, std::size_t limit, WordAt wordAt, std::uint16_t* 
     out[n++] = static_cast<std::uint16_t>(width - runStart);
     return n;
 }
+
+// Pixels of a row's runs that are not key-coloured.
+std::size_t SolidPixels(const std::uint16_t* len, std::uint32_t n) {
+    std::size_t total = 0;
+    for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
+    return total;
+}
 }  // namespace
 
 void KeyRuns::AddRow(int row, const std::uint64_t* flags) {
-    // At most width / 16 + 1 runs (widths stop at 65535): found on the stack, then appended.
-    std::uint16_t found[0xFFFF / kMinAverageRun + 2];
+    // At most width / 16 + 1 runs (widths stop at 65535): found on the stack after the count,
+    // then appended.
+    std::uint16_t found[0xFFFF / kMinAverageRun + 3];
     const std::size_t limit = static_cast<std::size_t>(width / kMinAverageRun);
-    const std::size_t n = ScanRow(width, limit, [flags](int base) { return flags[base >> 6]; }, found);
-    if (n == 0) return;  // too many short runs: this row is compared instead
-    const std::size_t start = runs.size();
-    runs.insert(runs.end(), found, found + n);
-    rows[static_cast<std::size_t>(row)].first = static_cast<std::uint32_t>(start);
-    rows[static_cast<std::size_t>(row)].count = static_cast<std::uint32_t>(n);
+    const std::size_t n = ScanRow(width, limit, [flags](int base) { return flags[base >> 6]; }, found + 1);
+    found[0] = static_cast<std::uint16_t>(n);  // 0: too many short runs, this row is compared instead
+    rows[static_cast<std::size_t>(row)].runs = static_cast<std::uint32_t>(runs.size());
+    runs.insert(runs.end(), found, found + 1 + n);
+}
+
+void KeyRuns::EndRuns() {
+    runs.push_back(0);
+    runs.shrink_to_fit();
 }
 
 void KeyRuns::PackSolid(const std::uint8_t* bits, std::size_t rowBytes) {
+    EndRuns();
     // Draws go from the picture's top row, the last in memory, downwards: the stream holds the
     // rows in that order so that it is read forwards.
     std::size_t total = 0;
     for (int r = height - 1; r >= 0; --r) {
-        Row& row = rows[static_cast<std::size_t>(r)];
-        const std::uint16_t* len = runs.data() + row.first;
-        const std::uint32_t n = row.count;
-        row.solid = total * static_cast<std::size_t>(bpp);
-        for (std::uint32_t i = 1; i < n; i += 2) total += len[i];
+        rows[static_cast<std::size_t>(r)].pixels = static_cast<std::uint32_t>(total * static_cast<std::size_t>(bpp));
+        total += SolidPixels(RunsOf(r), RunCount(r));
     }
-    const std::size_t streamBytes = total * static_cast<std::size_t>(bpp);
-    solid.reset(static_cast<std::uint8_t*>(std::malloc(streamBytes == 0 ? 1 : streamBytes)));
-    if (!solid) throw std::bad_alloc();
+    pixelBytes = total * static_cast<std::size_t>(bpp);
+    pixels.reset(static_cast<std::uint8_t*>(std::malloc(pixelBytes == 0 ? 1 : pixelBytes)));
+    if (!pixels) throw std::bad_alloc();
+    compareRowsHeld = false;
     for (int r = 0; r < height; ++r) {
-        const Row& index = rows[static_cast<std::size_t>(r)];
-        const std::uint16_t* len = runs.data() + index.first;
-        const std::uint32_t n = index.count;
+        const std::uint16_t* len = RunsOf(r);
+        const std::uint32_t n = RunCount(r);
         const std::uint8_t* row = bits + static_cast<std::size_t>(r) * rowBytes;
-        std::uint8_t* out = solid.get() + index.solid;
+        std::uint8_t* out = pixels.get() + rows[static_cast<std::size_t>(r)].pixels;
         std::size_t at = 0;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::size_t bytes = static_cast<std::size_t>(len[i]) * static_cast<std::size_t>(bpp);
@@ -112,64 +121,61 @@ void KeyRuns::StartPacking() {
     // Room for every pixel; EndPacking hands back the rest. Pages never written are never
     // touched, and giving back a block's tail does not move it.
     const std::size_t most = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp);
-    solid.reset(static_cast<std::uint8_t*>(std::malloc(most == 0 ? 1 : most)));
-    if (!solid) throw std::bad_alloc();
-    packedBytes = 0;
-    compareRows.reset();
+    pixels.reset(static_cast<std::uint8_t*>(std::malloc(most == 0 ? 1 : most)));
+    if (!pixels) throw std::bad_alloc();
+    pixelBytes = 0;
+    compareRowsHeld = false;
 }
 
-void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels) {
+void KeyRuns::AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* rowPixels) {
     AddRow(row, flags);
-    Row& index = rows[static_cast<std::size_t>(row)];
-    index.solid = packedBytes;
-    const std::uint16_t* len = runs.data() + index.first;
-    std::uint8_t* out = solid.get() + packedBytes;
+    rows[static_cast<std::size_t>(row)].pixels = static_cast<std::uint32_t>(pixelBytes);
+    const std::uint16_t* len = RunsOf(row);
+    const std::uint32_t n = RunCount(row);
+    std::uint8_t* out = pixels.get() + pixelBytes;
     std::size_t at = 0;
-    for (std::uint32_t i = 0; i < index.count; ++i) {
+    for (std::uint32_t i = 0; i < n; ++i) {
         const std::size_t bytes = static_cast<std::size_t>(len[i]) * static_cast<std::size_t>(bpp);
         if (i & 1) {
-            std::memcpy(out, pixels + at, bytes);
+            std::memcpy(out, rowPixels + at, bytes);
             out += bytes;
         }
         at += bytes;
     }
-    packedBytes = static_cast<std::size_t>(out - solid.get());
+    pixelBytes = static_cast<std::size_t>(out - pixels.get());
 }
 
 void KeyRuns::LayOutStreams() {
-    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
-    const std::size_t rowUsed = static_cast<std::size_t>(width) * pixelBytes;
-    std::size_t stream = 0, compare = 0;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        row->solid = stream;
-        if (row->count == 0) {
-            row->compare = compare;
-            compare += rowUsed;
-            continue;
-        }
-        const std::uint16_t* len = runs.data() + row->first;
-        for (std::uint32_t i = 1; i < row->count; i += 2) stream += len[i] * pixelBytes;
+    EndRuns();
+    const std::size_t pixelSize = static_cast<std::size_t>(bpp);
+    const std::size_t rowUsed = static_cast<std::size_t>(width) * pixelSize;
+    std::size_t stream = 0;
+    for (int r = height - 1; r >= 0; --r) {
+        rows[static_cast<std::size_t>(r)].pixels = static_cast<std::uint32_t>(stream);
+        const std::uint32_t n = RunCount(r);
+        stream += n == 0 ? rowUsed : SolidPixels(RunsOf(r), n) * pixelSize;
     }
-    solid.reset(static_cast<std::uint8_t*>(std::malloc(stream == 0 ? 1 : stream)));
-    compareRows.reset(static_cast<std::uint8_t*>(std::malloc(compare == 0 ? 1 : compare)));
-    if (!solid || !compareRows) throw std::bad_alloc();
+    pixels.reset(static_cast<std::uint8_t*>(std::malloc(stream == 0 ? 1 : stream)));
+    if (!pixels) throw std::bad_alloc();
+    pixelBytes = stream;
+    compareRowsHeld = true;
 }
 
 void KeyRuns::MakeRow(int row, MakePixels make, const void* context) {
-    const Row& index = rows[static_cast<std::size_t>(row)];
-    if (index.count == 0) {
-        make(context, 0, compareRows.get() + index.compare, width);
+    std::uint8_t* out = pixels.get() + rows[static_cast<std::size_t>(row)].pixels;
+    const std::uint32_t n = RunCount(row);
+    if (n == 0) {
+        make(context, 0, out, width);
         return;
     }
-    const std::uint16_t* len = runs.data() + index.first;
-    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
-    std::uint8_t* out = solid.get() + index.solid;
+    const std::uint16_t* len = RunsOf(row);
+    const std::size_t pixelSize = static_cast<std::size_t>(bpp);
     int at = len[0];
-    for (std::uint32_t i = 1; i < index.count; i += 2) {
+    for (std::uint32_t i = 1; i < n; i += 2) {
         make(context, at, out, len[i]);
-        out += len[i] * pixelBytes;
+        out += len[i] * pixelSize;
         at += len[i];
-        if (i + 1 < index.count) at += len[i + 1];
+        if (i + 1 < n) at += len[i + 1];
     }
 }
 
@@ -198,47 +204,51 @@ void Shrink(std::unique_ptr<std::uint8_t, KeyRuns::FreeBytes>& block, std::size_
 }  // namespace
 
 void KeyRuns::EndPacking() {
-    Shrink(solid, packedBytes);
-    packedBytes = 0;
+    EndRuns();
+    Shrink(pixels, pixelBytes);
 }
 
 void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
+    if (compareRowsHeld) return;
     const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
-    std::size_t total = 0;
-    for (const Row& row : rows)
-        if (row.count == 0) total += used;
-    compareRows.reset(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
-    if (!compareRows) throw std::bad_alloc();
+    std::size_t total = pixelBytes;
+    for (int r = 0; r < height; ++r)
+        if (RunCount(r) == 0) total += used;
+    std::unique_ptr<std::uint8_t, FreeBytes> stream(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
+    if (!stream) throw std::bad_alloc();
+    // The same order as before, top row first, with each row without runs where it is drawn.
     std::size_t at = 0;
-    for (int r = 0; r < height; ++r) {
+    for (int r = height - 1; r >= 0; --r) {
         Row& row = rows[static_cast<std::size_t>(r)];
-        if (row.count != 0) continue;
-        row.compare = at;
-        std::memcpy(compareRows.get() + at, bits + static_cast<std::size_t>(r) * rowBytes, used);
-        at += used;
+        const std::uint32_t n = RunCount(r);
+        const std::uint8_t* from = n == 0 ? bits + static_cast<std::size_t>(r) * rowBytes : pixels.get() + row.pixels;
+        const std::size_t bytes = n == 0 ? used : SolidPixels(RunsOf(r), n) * static_cast<std::size_t>(bpp);
+        std::memcpy(stream.get() + at, from, bytes);
+        row.pixels = static_cast<std::uint32_t>(at);
+        at += bytes;
     }
+    pixels = std::move(stream);
+    pixelBytes = total;
+    compareRowsHeld = true;
 }
 
 std::size_t KeyRuns::HeldBytes() const {
-    std::size_t solidPixels = 0, compareCount = 0;
-    for (const Row& row : rows) {
-        if (row.count == 0) ++compareCount;
-        for (std::uint32_t i = 1; i < row.count; i += 2) solidPixels += runs[row.first + i];
-    }
-    const std::size_t pixelBytes = static_cast<std::size_t>(bpp);
-    return rows.capacity() * sizeof(Row) + runs.capacity() * sizeof(std::uint16_t) + solidPixels * pixelBytes +
-           (compareRows ? compareCount * static_cast<std::size_t>(width) * pixelBytes : 0);
+    return rows.capacity() * sizeof(Row) + runs.capacity() * sizeof(std::uint16_t) + pixelBytes;
 }
 
 bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height, int rowBytes, int bpp,
                   const std::uint8_t* key) {
     if (!bits || !key || width <= 0 || height <= 0 || width > 0xFFFF || bpp < 1 || bpp > 4) return false;
+    // The row records count bytes of the stream in 32 bits.
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(bpp) >
+        0xFFFFFFFFu)
+        return false;
     try {
         out.Reset(width, height, bpp, key);
         std::vector<std::uint64_t> flags(FlagWords(width));
         std::uint32_t k = 0;
         std::memcpy(&k, key, static_cast<std::size_t>(bpp));
-        for (int r = 0; r < height; ++r) {
+        for (int r = height - 1; r >= 0; --r) {
             const std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(r) * rowBytes;
             std::fill(flags.begin(), flags.end(), 0);
             for (int x = 0; x < width; ++x, p += bpp) {
@@ -248,7 +258,6 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
             }
             out.AddRow(r, flags.data());
         }
-        out.runs.shrink_to_fit();
         out.PackSolid(bits, static_cast<std::size_t>(rowBytes));
         return true;
     } catch (const std::bad_alloc&) {
@@ -515,88 +524,103 @@ struct Avx512RunOps {
 constexpr std::size_t kPrefetchAboveBytes = 1024 * 1024;
 
 // The whole copy for one case of whole rows and of key-transparent or stencil, so that nothing
-// but the runs is decided per row, and the picture's index read into locals once (the copies'
-// calls would otherwise have them read again from memory on every row).
+// but the runs is decided per row. From the first row on, the rows' lengths and pixels are read
+// forwards, in step, each row's where the last one's ended: no look-up per row.
 template <int Bpp, class Ops, bool WholeRows, bool WhereEqual, bool Prefetch = false>
 inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
     const KeyRuns& kr = *r.runs;
-    const KeyRuns::Row* const rows = kr.rows.data();
-    const std::uint16_t* const allRuns = kr.runs.data();
-    const std::uint8_t* const stream = kr.solid.get();
-    const std::uint8_t* const held = kr.compareRows.get();
-    const unsigned height = static_cast<unsigned>(kr.height);
     const KeyedRowFn compare = r.compare;
     const std::uint8_t* const key = r.key;
     const int from = r.col, to = r.col + r.width, width = r.width;
     const std::ptrdiff_t dstPitch = r.dstPitch, srcPitch = r.srcPitch;
+    const bool held = kr.compareRowsHeld;
+    const std::size_t rowUsed = static_cast<std::size_t>(kr.width) * Bpp;
     std::uint8_t* dst = r.dst;
     const std::uint8_t* src = r.src;
-    for (int k = 0; k < r.height; ++k, dst += dstPitch, src = src ? src - srcPitch : nullptr) {
-        const unsigned memRow = static_cast<unsigned>(r.row - k);
-        const KeyRuns::Row* index = memRow < height ? rows + memRow : nullptr;
-        const std::uint32_t n = index ? index->count : 0;
-        if (!n) {
-            const std::uint8_t* row = held && index ? held + index->compare + static_cast<std::size_t>(from) * Bpp : src;
-            if (row) compare(dst, row, width, key, WhereEqual);
-            continue;
-        }
-        const std::uint16_t* runs = allRuns + index->first;
-        // Key-transparent: the solid runs from the packed stream. Stencil: the key runs, filled.
-        const std::uint8_t* solid = stream + index->solid;
-        if constexpr (WholeRows) {
-            // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
-            std::uint8_t* d = dst;
-            if constexpr (WhereEqual) {
-                for (std::uint32_t i = 0; i < n; i += 2) {
-                    ops.Fill(d, runs[i]);
-                    d += static_cast<std::size_t>(runs[i]) * Bpp;
-                    if (i + 1 < n) d += static_cast<std::size_t>(runs[i + 1]) * Bpp;
+    // Row k is memory row r.row - k. Rows outside the runs' picture are compared from src.
+    int k = 0;
+    auto outside = [&](int until) {
+        for (; k < until; ++k, dst += dstPitch, src = src ? src - srcPitch : nullptr)
+            if (src) compare(dst, src, width, key, WhereEqual);
+    };
+    const int firstInside = std::clamp(r.row - kr.height + 1, 0, r.height);
+    const int endInside = std::clamp(r.row + 1, firstInside, r.height);
+    outside(firstInside);
+    if (k < endInside) {
+        const KeyRuns::Row& first = kr.rows[static_cast<std::size_t>(r.row - k)];
+        const std::uint16_t* runs = kr.runs.data() + first.runs;
+        const std::uint8_t* pixels = kr.pixels.get() + first.pixels;
+        for (; k < endInside; ++k, dst += dstPitch, src = src ? src - srcPitch : nullptr) {
+            const std::uint32_t n = *runs++;
+            if (!n) {
+                if (held) {
+                    compare(dst, pixels + static_cast<std::size_t>(from) * Bpp, width, key, WhereEqual);
+                    pixels += rowUsed;
+                } else if (src) {
+                    compare(dst, src, width, key, WhereEqual);
                 }
-            } else {
+                continue;
+            }
+            if constexpr (WholeRows) {
+                // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
+                std::uint8_t* d = dst;
+                if constexpr (WhereEqual) {
+                    // Stencil: the key runs filled; the solid pixels only skipped.
+                    for (std::uint32_t i = 0; i < n; i += 2) {
+                        ops.Fill(d, runs[i]);
+                        if (i + 1 == n) break;
+                        const std::size_t solidBytes = static_cast<std::size_t>(runs[i + 1]) * Bpp;
+                        d += static_cast<std::size_t>(runs[i]) * Bpp + solidBytes;
+                        pixels += solidBytes;
+                    }
+                } else {
 #ifdef LUMI_X86
-                // The next row's destination is a pitch away, further than the processor fetches
-                // ahead by itself: the lines of its solid pixels are asked for while this row is
-                // copied. Only for pictures too large to stay in the cache from one draw to the
-                // next: on smaller ones the extra instructions cost more than they save.
-                if constexpr (Prefetch) {
-                    const KeyRuns::Row* next = k + 1 < r.height && memRow - 1 < height ? rows + memRow - 1 : nullptr;
-                    if (next && next->count >= 2) {
-                        const std::uint16_t* nextRuns = allRuns + next->first;
-                        const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(nextRuns[0]) * Bpp;
-                        const std::uint8_t* const end = p + static_cast<std::size_t>(nextRuns[1]) * Bpp;
-                        for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                    // The next row's destination is a pitch away, further than the processor
+                    // fetches ahead by itself: the lines of its first solid run are asked for
+                    // while this row is copied. Only for pictures too large to stay in the cache
+                    // from one draw to the next: on smaller ones the extra instructions cost more
+                    // than they save. The next row's entry follows this one's lengths.
+                    if constexpr (Prefetch) {
+                        if (k + 1 < endInside && runs[n] >= 2) {
+                            const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(runs[n + 1]) * Bpp;
+                            const std::uint8_t* const end = p + static_cast<std::size_t>(runs[n + 2]) * Bpp;
+                            for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                        }
+                    }
+#endif
+                    d += static_cast<std::size_t>(runs[0]) * Bpp;
+                    for (std::uint32_t i = 1; i < n; i += 2) {
+                        const std::size_t solidBytes = static_cast<std::size_t>(runs[i]) * Bpp;
+                        ops.Copy(d, pixels, solidBytes);
+                        pixels += solidBytes;
+                        // Past a row's last run this reads the next row's count (or the closing
+                        // 0): d is not used again then.
+                        d += solidBytes + static_cast<std::size_t>(runs[i + 1]) * Bpp;
                     }
                 }
-#endif
-                d += static_cast<std::size_t>(runs[0]) * Bpp;
-                for (std::uint32_t i = 1; i < n; i += 2) {
-                    const std::size_t solidBytes = static_cast<std::size_t>(runs[i]) * Bpp;
-                    ops.Copy(d, solid, solidBytes);
-                    solid += solidBytes;
-                    d += solidBytes;
-                    if (i + 1 < n) d += static_cast<std::size_t>(runs[i + 1]) * Bpp;
+            } else {
+                int at = 0;
+                bool isKey = true;
+                for (std::uint32_t i = 0; i < n; ++i, isKey = !isKey) {
+                    const int end = at + runs[i];
+                    const int a = at > from ? at : from;
+                    const int b = end < to ? end : to;
+                    if (isKey == WhereEqual && b > a) {
+                        std::uint8_t* d = dst + static_cast<std::size_t>(a - from) * Bpp;
+                        const std::size_t count = static_cast<std::size_t>(b - a);
+                        if (isKey)
+                            ops.Fill(d, count);
+                        else
+                            ops.Copy(d, pixels + static_cast<std::size_t>(a - at) * Bpp, count * Bpp);
+                    }
+                    if (!isKey) pixels += static_cast<std::size_t>(runs[i]) * Bpp;
+                    at = end;
                 }
             }
-            continue;
-        }
-        int at = 0;
-        bool isKey = true;
-        for (std::uint32_t i = 0; i < n && at < to; ++i, isKey = !isKey) {
-            const int end = at + runs[i];
-            const int a = at > from ? at : from;
-            const int b = end < to ? end : to;
-            if (isKey == WhereEqual && b > a) {
-                std::uint8_t* d = dst + static_cast<std::size_t>(a - from) * Bpp;
-                const std::size_t count = static_cast<std::size_t>(b - a);
-                if (isKey)
-                    ops.Fill(d, count);
-                else
-                    ops.Copy(d, solid + static_cast<std::size_t>(a - at) * Bpp, count * Bpp);
-            }
-            if (!isKey) solid += static_cast<std::size_t>(runs[i]) * Bpp;
-            at = end;
+            runs += n;
         }
     }
+    outside(r.height);
 }
 
 template <int Bpp, class Ops>

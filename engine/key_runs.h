@@ -17,37 +17,42 @@ struct KeyRuns {
     int height = 0;
     int bpp = 0;
     std::uint8_t key[4] = {};
-    // Per memory row, in one record so a draw looks up one place per row: where its runs
-    // start in `runs` and how many there are (0: compare per pixel), and where its pixels start
-    // in `solid` (bytes).
+    // A draw walks `runs` and `pixels` forwards from its first row, in step, so that each row's
+    // run lengths are read from where the last row's ended (as its pixels are), not looked up.
+    // A row's record (by memory row) is needed only where a draw starts: where the row's entry
+    // starts in `runs` and where its pixels start in `pixels` (bytes).
     struct Row {
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-        std::size_t solid = 0;
-        std::size_t compare = 0;  // with compareRows: where a row without runs starts in it (bytes)
+        std::uint32_t runs = 0;
+        std::uint32_t pixels = 0;
     };
     std::vector<Row> rows;
-    // Lengths of alternating runs, key-coloured first (that one may be 0), covering the row.
+    // Per row, top row (the last in memory) first: the number of runs (0: compared per pixel),
+    // then their lengths, alternating, key-coloured first (that one may be 0), covering the row.
+    // One 0 follows the last row, so a draw may read one entry past a row's end.
     std::vector<std::uint16_t> runs;
-    // The pixels of the runs that are not key-coloured, row after row from the top row (the
-    // last in memory). A key-transparent draw copies from this one stream, read forwards,
-    // instead of skipping through the picture's rows: faster on large pictures, and the same
-    // pixels.
+    // Per row, top row first: the pixels of its runs that are not key-coloured, and, once
+    // compareRowsHeld, a row without runs whole. A key-transparent draw copies from this one
+    // stream, read forwards, instead of skipping through the picture's rows: faster on large
+    // pictures, and the same pixels.
     struct FreeBytes {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<std::uint8_t, FreeBytes> solid;
-    // The rows without runs, whole, one after another, once KeepCompareRows has run (or packing
-    // kept them): the runs then hold all a keyed draw reads, and the picture's own rows can go.
-    std::unique_ptr<std::uint8_t, FreeBytes> compareRows;
-    std::size_t packedBytes = 0;   // while packing: bytes of `solid` written
+    std::unique_ptr<std::uint8_t, FreeBytes> pixels;
+    std::size_t pixelBytes = 0;    // bytes in `pixels` (while packing: written so far)
+    // The rows without runs are in `pixels`: the runs then hold all a keyed draw reads, and the
+    // picture's own rows can go.
+    bool compareRowsHeld = false;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
-    // Starts an index of `height` rows, none of them with runs yet.
+    // Starts an index of `height` rows, none of them added yet.
     void Reset(int width, int height, int bpp, const std::uint8_t* key);
     // Takes one row's runs from its key flags (bit x of the words: pixel x is key-coloured).
-    // Rows whose runs are too short are left without. Throws std::bad_alloc.
+    // Rows are added top row (the last in memory) first, each once. Rows whose runs are too
+    // short are left without. Throws std::bad_alloc.
     void AddRow(int row, const std::uint64_t* flags);
+    // The runs of a memory row (RunCount of them, none for a row left to the compare).
+    std::uint32_t RunCount(int row) const { return runs[rows[static_cast<std::size_t>(row)].runs]; }
+    const std::uint16_t* RunsOf(int row) const { return runs.data() + rows[static_cast<std::size_t>(row)].runs + 1; }
     // Once every row is added: copies the pixels of the runs that are not key-coloured out of
     // the rows (memory order, rowBytes apart). Throws std::bad_alloc.
     void PackSolid(const std::uint8_t* bits, std::size_t rowBytes);
@@ -55,22 +60,27 @@ struct KeyRuns {
     // AddPackedRow for every row from the top one (the last in memory) down, then EndPacking,
     // which gives the stream back what it did not use. All three throw std::bad_alloc.
     void StartPacking();
-    void AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* pixels);
+    void AddPackedRow(int row, const std::uint64_t* flags, const std::uint8_t* rowPixels);
+    void EndPacking();
     // For pixels that are made rather than copied, in two passes: AddRow for every row, then
-    // LayOutStreams, which works out where each row's solid pixels lie in `solid` (top row first)
-    // and where each row without runs lies in `compareRows`, and allocates both at their exact
-    // sizes (uninitialised); then MakeRow for every row, which has make(context, x, out, n) make the
-    // n pixels from column x at out: each solid run of a row with runs, or the whole of a row
-    // without. Each pixel kept is made once, where it is kept, and the key-coloured pixels of rows
-    // with runs are never made. LayOutStreams throws std::bad_alloc.
+    // LayOutStreams, which works out where each row's pixels lie in `pixels` (its solid runs,
+    // or the whole of a row without runs) and allocates it at its exact size (uninitialised);
+    // then MakeRow for every row, which has make(context, x, out, n) make the n pixels from
+    // column x at out: each solid run of a row with runs, or the whole of a row without. Each
+    // pixel kept is made once, where it is kept, and the key-coloured pixels of rows with runs
+    // are never made. LayOutStreams throws std::bad_alloc.
     using MakePixels = void (*)(const void* context, int x, std::uint8_t* out, int n);
     void LayOutStreams();
     void MakeRow(int row, MakePixels make, const void* context);
-    void EndPacking();
-    // Copies the rows without runs out of the picture's rows. Throws std::bad_alloc.
+    // Puts the rows without runs, copied out of the picture's rows, into the stream. Throws
+    // std::bad_alloc (and leaves the runs as they were).
     void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);
-    // Bytes held (streams, lengths and row records).
+    // Bytes held (the stream, the lengths and the row records).
     std::size_t HeldBytes() const;
+
+private:
+    // Ends the lengths (the 0 a draw may read past the last row) and gives back their spare room.
+    void EndRuns();
 };
 
 // The columns [left, right) from the first to the last pixel of a row's runs (count lengths,
@@ -101,7 +111,8 @@ bool BuildKeyRuns(KeyRuns& out, const std::uint8_t* bits, int width, int height,
 // A keyed copy of a rectangle whose rows have key runs: rows with runs are copied run by run,
 // the others by `compare` (a keyed row copy). src is the top row's first pixel; further rows
 // lie srcPitch lower in memory, at lower memory rows of the runs. When the runs hold their
-// compare rows, those are read from there and src may be null.
+// compare rows, those are read from there and src may be null. Rows outside the runs' picture
+// are compared from src (drawn only where src is given).
 struct RunsRect {
     const KeyRuns* runs = nullptr;
     std::uint8_t* dst = nullptr;

@@ -183,8 +183,7 @@ BOOL CSpriteImage::KeepOnlyKeyedDraw() {
     try {
         m_runs->KeepCompareRows(m_pBits, static_cast<std::size_t>(GetRowBytes()));
     } catch (const std::bad_alloc&) {
-        m_runs->compareRows.reset();
-        return FALSE;
+        return FALSE;  // the runs are as they were
     }
     std::memcpy(m_key, key, static_cast<std::size_t>(bpp));
     FreeImageBlock(m_hMem);
@@ -306,11 +305,11 @@ namespace {
 // added to its bands: from the row's runs where it has them, else from its flags.
 void AddDrawnRow(DrawnBands (&drawn)[2], const KeyRuns* runs, int memoryRow, int height, int width,
                  const std::uint64_t* flags) {
-    const KeyRuns::Row* index = runs ? &runs->rows[static_cast<std::size_t>(memoryRow)] : nullptr;
+    const std::uint32_t count = runs ? runs->RunCount(memoryRow) : 0;
     for (int kind = 0; kind < 2; ++kind) {
         int left = 0, right = 0;
-        const bool any = index && index->count ? RunSpan(runs->runs.data() + index->first, index->count, width, kind == 1, left, right)
-                                               : FlagSpan(flags, width, kind == 1, left, right);
+        const bool any = count ? RunSpan(runs->RunsOf(memoryRow), count, width, kind == 1, left, right)
+                               : FlagSpan(flags, width, kind == 1, left, right);
         if (any) drawn[kind].AddRow(height - 1 - memoryRow, left, right);
     }
 }

@@ -33,10 +33,12 @@ std::vector<std::uint8_t> RunRows(int width, int height, int bpp, int rowBytes, 
 }
 
 // Both the plain and the wide-vector copies by runs draw the pixels of the plain rule, whole
-// and clipped on any side. At 4 bytes a pixel the whole picture is over 1 MiB, which the
-// key-transparent copy draws fetching each next row ahead.
+// and clipped on any side, with the rows left to the compare read from the picture or from the
+// runs' own stream. At 4 bytes a pixel the whole picture is over 1 MiB, which the
+// key-transparent copy draws fetching each next row ahead. Rows above the picture the runs
+// describe are compared from the rows given.
 TEST(KeyRunCopies, PlainAndWideCopiesDrawThePixelsOfThePlainRule) {
-    const int width = 613, height = 440;
+    const int width = 613, height = 440, above = 4;
     struct Window {
         int col, width, row, height;
     } windows[] = {
@@ -44,47 +46,55 @@ TEST(KeyRunCopies, PlainAndWideCopiesDrawThePixelsOfThePlainRule) {
         {17, 400, 30, 25},               // clipped left, right, top and bottom
         {0, 1, 39, 40},                  // one column
         {600, 13, 5, 6},                 // the right edge only
+        {0, width, height + 2, 12},      // starting above the picture, whole rows
+        {5, 300, height + 1, 9},         // the same, clipped
     };
     std::mt19937 rng(77);
     for (int bpp = 1; bpp <= 4; ++bpp) {
         std::uint8_t key[4];
         for (auto& k : key) k = static_cast<std::uint8_t>(rng() & 0xFE);  // never equal to the odd others
         const int rowBytes = (width * bpp + 3) & ~3;
-        const auto bits = RunRows(width, height, bpp, rowBytes, key, rng);
-        KeyRuns runs;
-        ASSERT_TRUE(BuildKeyRuns(runs, bits.data(), width, height, rowBytes, bpp, key));
-        for (const Window& w : windows)
-            for (bool whereEqual : {false, true})
-                for (bool wide : {false, true}) {
-                    SCOPED_TRACE(::testing::Message() << "bpp " << bpp << " window col " << w.col << " width " << w.width
-                                                      << " whereEqual " << whereEqual << " wide " << wide);
-                    const int dstPitch = width * 4 + 64;
-                    std::vector<std::uint8_t> dst(static_cast<std::size_t>(dstPitch) * height);
-                    for (auto& b : dst) b = static_cast<std::uint8_t>(rng());
-                    std::vector<std::uint8_t> expected = dst;
-                    const std::uint8_t* top = bits.data() + static_cast<std::size_t>(w.row) * rowBytes + w.col * bpp;
-                    for (int k = 0; k < w.height; ++k)
-                        KeyedRowPlain(expected.data() + 8 + k * dstPitch, top - k * rowBytes, w.width, key, bpp, whereEqual);
-                    RunsRect r;
-                    r.runs = &runs;
-                    r.dst = dst.data() + 8;
-                    r.dstPitch = dstPitch;
-                    r.src = top;
-                    r.srcPitch = rowBytes;
-                    r.width = w.width;
-                    r.height = w.height;
-                    r.row = w.row;
-                    r.col = w.col;
-                    r.bpp = bpp;
-                    r.key = key;
-                    r.whereEqual = whereEqual;
-                    r.compare = KeyedRowFor(bpp);
-                    CopyRectByRuns(r, wide);
-                    EXPECT_EQ(dst, expected);
-                }
+        // The rows of the picture, then a few more above it (later in memory) that the runs do not cover.
+        const auto bits = RunRows(width, height + above, bpp, rowBytes, key, rng);
+        KeyRuns fromRows, holding;
+        ASSERT_TRUE(BuildKeyRuns(fromRows, bits.data(), width, height, rowBytes, bpp, key));
+        ASSERT_TRUE(BuildKeyRuns(holding, bits.data(), width, height, rowBytes, bpp, key));
+        holding.KeepCompareRows(bits.data(), static_cast<std::size_t>(rowBytes));
+        ASSERT_TRUE(holding.compareRowsHeld);
+        for (const KeyRuns* runs : {&fromRows, &holding})
+            for (const Window& w : windows)
+                for (bool whereEqual : {false, true})
+                    for (bool wide : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << "bpp " << bpp << " window col " << w.col << " width " << w.width
+                                                          << " row " << w.row << " whereEqual " << whereEqual << " wide "
+                                                          << wide << " held " << runs->compareRowsHeld);
+                        const int dstPitch = width * 4 + 64;
+                        std::vector<std::uint8_t> dst(static_cast<std::size_t>(dstPitch) * w.height);
+                        for (auto& b : dst) b = static_cast<std::uint8_t>(rng());
+                        std::vector<std::uint8_t> expected = dst;
+                        const std::uint8_t* top = bits.data() + static_cast<std::size_t>(w.row) * rowBytes + w.col * bpp;
+                        for (int k = 0; k < w.height; ++k)
+                            KeyedRowPlain(expected.data() + 8 + k * dstPitch, top - k * rowBytes, w.width, key, bpp, whereEqual);
+                        RunsRect r;
+                        r.runs = runs;
+                        r.dst = dst.data() + 8;
+                        r.dstPitch = dstPitch;
+                        // Inside the picture, runs holding their compare rows need no rows given.
+                        r.src = runs->compareRowsHeld && w.row < height ? nullptr : top;
+                        r.srcPitch = rowBytes;
+                        r.width = w.width;
+                        r.height = w.height;
+                        r.row = w.row;
+                        r.col = w.col;
+                        r.bpp = bpp;
+                        r.key = key;
+                        r.whereEqual = whereEqual;
+                        r.compare = KeyedRowFor(bpp);
+                        CopyRectByRuns(r, wide);
+                        EXPECT_EQ(dst, expected);
+                    }
     }
 }
-
 
 // Packing each row as it is made (top row first) gives the same runs, row records and stream as
 // packing the finished rows, at every pixel size.
@@ -114,19 +124,16 @@ TEST(KeyRunPacking, RowByRowGivesTheStreamOfPackingTheFinishedRows) {
         }
         byRow.EndPacking();
 
-        std::size_t streamBytes = 0;
         for (int r = 0; r < height; ++r) {
             SCOPED_TRACE(::testing::Message() << "row " << r);
-            const KeyRuns::Row& a = whole.rows[static_cast<std::size_t>(r)];
-            const KeyRuns::Row& b = byRow.rows[static_cast<std::size_t>(r)];
-            ASSERT_EQ(a.count, b.count);
-            EXPECT_EQ(a.solid, b.solid);
-            EXPECT_TRUE(std::equal(whole.runs.begin() + a.first, whole.runs.begin() + a.first + a.count,
-                                   byRow.runs.begin() + b.first));
-            for (std::uint32_t i = 1; i < a.count; i += 2) streamBytes += static_cast<std::size_t>(whole.runs[a.first + i]) * bpp;
+            const std::uint32_t n = whole.RunCount(r);
+            ASSERT_EQ(n, byRow.RunCount(r));
+            EXPECT_EQ(whole.rows[static_cast<std::size_t>(r)].pixels, byRow.rows[static_cast<std::size_t>(r)].pixels);
+            EXPECT_TRUE(std::equal(whole.RunsOf(r), whole.RunsOf(r) + n, byRow.RunsOf(r)));
         }
-        ASSERT_GT(streamBytes, 0u);
-        EXPECT_TRUE(std::equal(whole.solid.get(), whole.solid.get() + streamBytes, byRow.solid.get()));
+        ASSERT_GT(whole.pixelBytes, 0u);
+        ASSERT_EQ(whole.pixelBytes, byRow.pixelBytes);
+        EXPECT_TRUE(std::equal(whole.pixels.get(), whole.pixels.get() + whole.pixelBytes, byRow.pixels.get()));
     }
 }
 
@@ -162,12 +169,12 @@ TEST(KeyRunSpans, TheRunsGiveTheSpansOfTheFlags) {
         const std::uint8_t key = 0;
         runs.Reset(width, 1, 1, &key);
         runs.AddRow(0, flags.data());
-        if (runs.rows[0].count == 0) continue;  // left to the compare: no runs to read
+        if (runs.RunCount(0) == 0) continue;  // left to the compare: no runs to read
         for (bool kind : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "row " << r << " key " << kind);
             int fl = -1, fr = -1, rl = -1, rr = -1;
             const bool byFlags = FlagSpan(flags.data(), width, kind, fl, fr);
-            ASSERT_EQ(RunSpan(runs.runs.data() + runs.rows[0].first, runs.rows[0].count, width, kind, rl, rr), byFlags);
+            ASSERT_EQ(RunSpan(runs.RunsOf(0), runs.RunCount(0), width, kind, rl, rr), byFlags);
             if (byFlags) {
                 EXPECT_EQ(rl, fl);
                 EXPECT_EQ(rr, fr);

@@ -225,12 +225,12 @@ TEST(KeyRunIndex, RowsSplitIntoAlternatingRunsKeyFirstAndShortRunsAreLeftToTheCo
     KeyRuns runs;
     ASSERT_TRUE(BuildKeyRuns(runs, bits.data(), width, 4, width, 1, &key));
     auto row = [&](int r) {
-        return std::vector<std::uint16_t>(runs.runs.begin() + runs.rows[r].first, runs.runs.begin() + runs.rows[r].first + runs.rows[r].count);
+        return std::vector<std::uint16_t>(runs.RunsOf(r), runs.RunsOf(r) + runs.RunCount(r));
     };
     EXPECT_EQ(row(0), (std::vector<std::uint16_t>{5, 25, 34}));
     EXPECT_EQ(row(1), (std::vector<std::uint16_t>{0, 64}));
     EXPECT_EQ(row(2), (std::vector<std::uint16_t>{64}));
-    EXPECT_EQ(runs.rows[3].count, 0u);
+    EXPECT_EQ(runs.RunCount(3), 0u);
     EXPECT_TRUE(runs.Matches(&key, 1));
     const std::uint8_t other = 1;
     EXPECT_FALSE(runs.Matches(&other, 1));
