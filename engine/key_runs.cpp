@@ -520,13 +520,10 @@ struct Avx512RunOps {
 };
 #endif
 
-// Key-transparent draws of pictures larger than this fetch each next row's destination ahead.
-constexpr std::size_t kPrefetchAboveBytes = 1024 * 1024;
-
 // The whole copy for one case of whole rows and of key-transparent or stencil, so that nothing
 // but the runs is decided per row. From the first row on, the rows' lengths and pixels are read
 // forwards, in step, each row's where the last one's ended: no look-up per row.
-template <int Bpp, class Ops, bool WholeRows, bool WhereEqual, bool Prefetch = false>
+template <int Bpp, class Ops, bool WholeRows, bool WhereEqual>
 inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
     const KeyRuns& kr = *r.runs;
     const KeyedRowFn compare = r.compare;
@@ -577,15 +574,12 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
 #ifdef LUMI_X86
                     // The next row's destination is a pitch away, further than the processor
                     // fetches ahead by itself: the lines of its first solid run are asked for
-                    // while this row is copied. Only for pictures too large to stay in the cache
-                    // from one draw to the next: on smaller ones the extra instructions cost more
-                    // than they save. The next row's entry follows this one's lengths.
-                    if constexpr (Prefetch) {
-                        if (k + 1 < endInside && runs[n] >= 2) {
-                            const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(runs[n + 1]) * Bpp;
-                            const std::uint8_t* const end = p + static_cast<std::size_t>(runs[n + 2]) * Bpp;
-                            for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-                        }
+                    // while this row is copied, so that its stores do not wait for them one by
+                    // one. The next row's entry follows this row's lengths.
+                    if (k + 1 < endInside && runs[n] >= 2) {
+                        const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(runs[n + 1]) * Bpp;
+                        const std::uint8_t* const end = p + static_cast<std::size_t>(runs[n + 2]) * Bpp;
+                        for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
                     }
 #endif
                     d += static_cast<std::size_t>(runs[0]) * Bpp;
@@ -627,12 +621,8 @@ template <int Bpp, class Ops>
 inline void RectByRuns(const RunsRect& r) {
     const Ops ops(r.key);
     const bool wholeRows = r.col == 0 && r.width == r.runs->width;
-    // A separate loop, so that the draws of smaller pictures run the same code as without it.
-    const bool prefetch = static_cast<std::size_t>(r.width) * Bpp * static_cast<std::size_t>(r.height) > kPrefetchAboveBytes;
     if (wholeRows && r.whereEqual)
         RectByRunsT<Bpp, Ops, true, true>(r, ops);
-    else if (wholeRows && prefetch)
-        RectByRunsT<Bpp, Ops, true, false, true>(r, ops);
     else if (wholeRows)
         RectByRunsT<Bpp, Ops, true, false>(r, ops);
     else if (r.whereEqual)
