@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/changed_pixels.h"
+#include "platform/core/cpu_features.h"
 
 namespace lumi {
 namespace {
@@ -76,6 +77,56 @@ TEST(ChangedPixels, AFrameUnlikeThePictureIsCopiedWholeAsOneBand) {
         EXPECT_EQ(bands[0].top, 0);
         EXPECT_EQ(bands[0].bottom, 8);
         EXPECT_TRUE(SameBytes(picture, frame));
+    }
+}
+
+std::vector<CompareKernel> CompareKernelsOnThisProcessor() {
+    std::vector<CompareKernel> kernels{CompareKernel::Plain};
+#ifdef LUMI_X86
+    kernels.push_back(CompareKernel::Sse2);
+    if (ProcessorHasAvx2()) kernels.push_back(CompareKernel::Avx2);
+    if (ProcessorHasAvx512()) kernels.push_back(CompareKernel::Avx512);
+#endif
+    return kernels;
+}
+
+// Every kernel leaves the destination equal to the source, touches nothing outside the run, and
+// names the span the plain search finds: differences at each end of the registers, in the
+// overlapping last register, one byte alone, none at all.
+TEST(ChangedPixels, EveryCompareKernelCopiesAndNamesTheSpanOfThePlainSearch) {
+    std::mt19937 rng(77);
+    const std::size_t sizes[] = {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 200, 1283};
+    for (CompareKernel kernel : CompareKernelsOnThisProcessor()) {
+        const CopyDifferingFn copy = CopyDifferingFor(kernel);
+        for (std::size_t size : sizes) {
+            // Each case changes these bytes of an otherwise equal run (taken modulo the size).
+            std::vector<std::vector<std::size_t>> changes = {{}, {0}, {size - 1}, {0, size - 1}, {size / 2}};
+            for (std::size_t at : {15u, 16u, 31u, 32u, 63u, 64u, 65u}) changes.push_back({at});
+            changes.push_back({size / 3, size / 3 + 1, 2 * size / 3});
+            std::vector<std::size_t> many;  // a noisy run
+            for (std::size_t i = 0; i < size; i += 1 + rng() % 5) many.push_back(i);
+            changes.push_back(many);
+            for (const auto& change : changes) {
+                SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << " size " << size
+                                                << " changes " << change.size());
+                std::vector<std::uint8_t> src(size + 128), dst;
+                for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+                dst = src;
+                for (std::size_t at : change)
+                    if (size) dst[64 + at % size] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+                for (std::size_t i = 0; i < 64; ++i) dst[i] = static_cast<std::uint8_t>(~src[i]);  // guards,
+                for (std::size_t i = 64 + size; i < dst.size(); ++i) dst[i] = static_cast<std::uint8_t>(~src[i]);
+                const ByteSpan expected = DifferingBytes(dst.data() + 64, src.data() + 64, size);
+                std::vector<std::uint8_t> want = dst;
+                std::memcpy(want.data() + 64, src.data() + 64, size);
+
+                const ByteSpan got = copy(dst.data() + 64, src.data() + 64, size);
+
+                EXPECT_EQ(got.first, expected.first);
+                EXPECT_EQ(got.end, expected.end);
+                ASSERT_EQ(dst, want);  // the run copied, the guards untouched
+            }
+        }
     }
 }
 
