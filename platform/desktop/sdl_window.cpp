@@ -131,13 +131,22 @@ _XDisplay* SdlWindow::XDisplay() const {
     return info.info.x11.display;
 }
 
-bool SdlWindow::InputWaiting() const {
+bool SdlWindow::InputWaiting() {
     Display* display = XDisplay();
+    if (!display) return true;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    // Nothing can have come since the wait found the queues empty and the socket silent (what
+    // comes now wakes the next wait at once); reading the socket again would cost a system call.
+    if (m_connectionQuiet) {
+        m_connectionQuiet = false;
+        return false;
+    }
     // Events read with a reply wait in the client's queues, not on the socket.
-    return !display || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(display, QueuedAfterReading) > 0;
+    return XEventsQueued(display, QueuedAfterReading) > 0;
 }
 
 bool SdlWindow::WaitForInput(int timeoutMs, std::initializer_list<int> others) {
+    m_connectionQuiet = false;
     Display* display = XDisplay();
     if (!display) return false;
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
@@ -148,7 +157,7 @@ bool SdlWindow::WaitForInput(int timeoutMs, std::initializer_list<int> others) {
     nfds_t count = 1;
     for (int fd : others)
         if (fd >= 0 && count < 4) fds[count++] = pollfd{fd, POLLIN, 0};
-    poll(fds, count, timeoutMs);
+    m_connectionQuiet = poll(fds, count, timeoutMs) == 0;
     return true;
 }
 

@@ -64,8 +64,9 @@ public:
     bool WaitForInput(int timeoutMs, std::initializer_list<int> others);
     // Whether SDL holds events, or its X connection has some to read: without, SDL's pump (which
     // asks the connection about several kinds of event in turn) has nothing to do. True when the
-    // window is not on X.
-    bool InputWaiting() const;
+    // window is not on X. Right after a wait that ran out with nothing queued and nothing to read,
+    // the connection is not read again: only SDL's own queue is asked.
+    bool InputWaiting();
     void Show();
 
 private:
@@ -73,6 +74,7 @@ private:
     void Wrap();
 
     SDL_Window* m_window = nullptr;
+    bool m_connectionQuiet = false;  // the last wait ran out, the connection silent throughout
     SDL_Surface* m_surface = nullptr;
     void* m_surfacePixels = nullptr;
     PixelBuffer m_pixels;
