@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -233,6 +234,70 @@ void BM_DesktopTickPaced(benchmark::State& state) {
 BENCHMARK(BM_DesktopTickPaced)
     ->ArgsProduct({{1, 2, 3, 4}, {1, 0}, {1, 0}})
     ->ArgNames({"mode", "scale", "sleep"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What a turn of the loop costs as it runs in use, against the area it presents: the rose
+// saver's window and stage with its own timers stopped, and a timer of the benchmark's waking
+// the loop every 30 ms; after each turn a square of `side` logical pixels, every pixel changed,
+// is written (as a compose's fill would) and presented as the display device does (magnified
+// into the band at the automatic scale, the window surface's area at scale 1), then sent when
+// the loop next waits. Side 0 presents nothing:
+// the turn's fixed cost (the wake-up, the event check, the dispatch, the wait). The slope over
+// the sides is the present's cost per pixel. `cpu_us/turn` is the program's CPU time per turn,
+// `x_cpu_us/turn` the X server's.
+void BM_DesktopTurnByArea(benchmark::State& state) {
+    constexpr double kPacedSeconds = 6;
+    constexpr UINT_PTR kBenchTimer = 77;  // the saver's windows ignore a timer they did not set
+    if (!Ready(state)) return;
+    const int side = static_cast<int>(state.range(0));
+    DesktopSaver saver;
+    if (!saver.Start(3, static_cast<int>(state.range(1)))) {
+        state.SkipWithError("the saver did not start");
+        return;
+    }
+    saver.UntilFirstPresent();
+    CWnd* wnd = saver.app->m_pMainWnd;
+    wnd->KillTimer(CAnimSaverWnd::kFrameTimer);
+    wnd->KillTimer(CRoseSaverWnd::kSwitchTimer);
+    wnd->SetTimer(kBenchTimer, 30);
+    PixelBuffer& screen = saver.backend->Screen();
+    if (screen.Format().BytesPerPixel() != 4) {
+        state.SkipWithError("the screen is not of 32-bit pixels");
+        return;
+    }
+    const RECT area{100, 100, 100 + side, 100 + side};
+    std::uint32_t colour = 0x102030;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuSeconds();
+        const double serverBefore = Server().CpuSeconds();
+        double turns = 0, seconds = 0;
+        while (seconds < kPacedSeconds && !saver.backend->Windows().QuitPosted()) {
+            saver.backend->WaitForNextTurn();
+            saver.backend->PumpOnce();
+            if (side > 0) {
+                colour ^= 0x0F0F0F;
+                for (int y = area.top; y < area.bottom; ++y)
+                    std::fill_n(reinterpret_cast<std::uint32_t*>(screen.Row(y)) + area.left, side, colour);
+                saver.backend->FramePresented(area, area);
+            }
+            ++turns;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        const double ours = ProcessCpuSeconds() - cpuBefore;
+        const double server = Server().CpuSeconds() - serverBefore;
+        state.SetIterationTime(ours / turns);
+        state.counters["cpu_us/turn"] = benchmark::Counter(ours / turns * 1e6);
+        state.counters["x_cpu_us/turn"] = benchmark::Counter(server / turns * 1e6);
+        state.counters["turns/s"] = benchmark::Counter(turns / seconds);
+    }
+    wnd->KillTimer(kBenchTimer);
+}
+BENCHMARK(BM_DesktopTurnByArea)
+    ->ArgsProduct({{0, 64, 128, 256}, {0, 1}})
+    ->ArgNames({"side", "scale"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
