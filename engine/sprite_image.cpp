@@ -531,10 +531,55 @@ bool SameChannels(const PixelFormat& f, const RGBLAYOUT& layout) {
     return f.redMask == mask(2) && f.greenMask == mask(1) && f.blueMask == mask(0);
 }
 
-// Whether every row of a block equals its first.
-bool AllRowsEqual(const std::uint8_t* rows, std::size_t rowBytes, std::size_t height) {
+// Whether the first `bytes` of every row of a block (rows `pitch` apart) equal those of its first.
+bool AllRowsEqual(const std::uint8_t* rows, std::size_t pitch, std::size_t bytes, std::size_t height) {
     for (std::size_t k = 1; k < height; ++k)
-        if (std::memcmp(rows, rows + k * rowBytes, rowBytes) != 0) return false;
+        if (std::memcmp(rows, rows + k * pitch, bytes) != 0) return false;
+    return true;
+}
+
+// Row `y` of a bitmap's 16-bit pixels brought to the display's channels, into `out`.
+void ConvertRow(const RGBLAYOUT& layout, const PixelBuffer& source, int y, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t v = PixelIn(layout, source.GetRgb(x, y));
+        out[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
+        out[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+// Every row of a bitmap as an image's rows, bottom-up, `rowBytes` each. Rows of the same size as
+// the bitmap's become the image's where they lie (taken from the bitmap when `take`, or read
+// straight into the image) and are turned bottom-up in place; others go through a top-down copy.
+// 16-bit pixels in other channels than the display's (`convert` given) are converted from the
+// bitmap's own, which must then stay.
+bool ReadAllRows(CBitmap* bitmap, std::size_t rowBytes, std::size_t bitmapRow, std::size_t height,
+                 const RGBLAYOUT* convert, bool take, std::uint8_t*& out) {
+    const bool sameRows = rowBytes == bitmapRow;
+    std::uint8_t* rows = take ? AdoptImageBlock(*bitmap) : AllocateImageBlock(rowBytes * height);
+    std::uint8_t* topDown = sameRows ? nullptr : AllocateImageBlock(bitmapRow * height);
+    if (!rows || (!sameRows && !topDown)) {
+        FreeImageBlock(rows);
+        FreeImageBlock(topDown);
+        return false;
+    }
+    if (sameRows) {
+        if (!take) bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), rows);
+        for (std::size_t k = 0; k < height / 2; ++k)
+            std::swap_ranges(rows + k * rowBytes, rows + (k + 1) * rowBytes, rows + (height - 1 - k) * rowBytes);
+    } else {
+        bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), topDown);
+        const std::size_t copy = std::min(rowBytes, bitmapRow);
+        for (std::size_t k = 0; k < height; ++k)
+            std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
+        FreeImageBlock(topDown);
+    }
+    if (convert) {
+        // Row k of the image holds the bitmap's row height - 1 - k.
+        const PixelBuffer& source = bitmap->Pixels();
+        for (std::size_t k = 0; k < height; ++k)
+            ConvertRow(*convert, source, static_cast<int>(height - 1 - k), source.Width(), rows + k * rowBytes);
+    }
+    out = rows;
     return true;
 }
 }  // namespace
@@ -556,66 +601,38 @@ BOOL CBackgroundImage::Capture(CBitmap* bitmap, int depth, const RGBLAYOUT* layo
     const std::size_t bitmapRow = static_cast<std::size_t>(bm.bmWidthBytes);
     const std::size_t height = static_cast<std::size_t>(bm.bmHeight);
 
-    // Rows of the same size as the bitmap's become the image's rows where they lie (taken from the
-    // bitmap, or read straight into the image) and are turned bottom-up in place; others go
-    // through a top-down copy.
     const bool sameRows = rowBytes == bitmapRow;
-    // 16-bit pixels in other channels than the display's are converted from the bitmap's own,
-    // which must then stay.
+    // 16-bit pixels in other channels than the display's are converted from the bitmap's own.
     const PixelBuffer& source = bitmap->Pixels();
     const bool convert = depth == 16 && layout && !SameChannels(source.Format(), *layout);
-    const bool take = sameRows && use == CaptureBits::Take && !convert;
     auto* info = reinterpret_cast<BITMAPINFOHEADER*>(AllocateImageBlock(sizeof(BITMAPINFOHEADER)));
     if (!info) return FALSE;
-    std::uint8_t* rows = take ? AdoptImageBlock(*bitmap) : AllocateImageBlock(rowBytes * height);
-    std::uint8_t* topDown = sameRows ? nullptr : AllocateImageBlock(bitmapRow * height);
-    if (!rows || (!sameRows && !topDown)) {
-        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
-        FreeImageBlock(rows);
-        FreeImageBlock(topDown);
-        return FALSE;
-    }
     info->biSize = sizeof(BITMAPINFOHEADER);
     info->biWidth = bm.bmWidth;
     info->biHeight = bm.bmHeight;
     info->biPlanes = 1;
     info->biBitCount = bm.bmBitsPixel;
 
-    if (sameRows) {
-        if (!take) bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), rows);
-        for (std::size_t k = 0; k < height / 2; ++k)
-            std::swap_ranges(rows + k * rowBytes, rows + (k + 1) * rowBytes, rows + (height - 1 - k) * rowBytes);
-    } else {
-        bitmap->GetBitmapBits(static_cast<DWORD>(bitmapRow * height), topDown);
-        const std::size_t copy = std::min(rowBytes, bitmapRow);
-        for (std::size_t k = 0; k < height; ++k)
-            std::memcpy(rows + (height - 1 - k) * rowBytes, topDown + k * bitmapRow, copy);
-        FreeImageBlock(topDown);
-    }
-
-    if (convert) {
-        // Row k of the image holds the bitmap's row height - 1 - k.
-        for (std::size_t k = 0; k < height; ++k) {
-            std::uint8_t* row = rows + k * rowBytes;
-            const int y = static_cast<int>(height - 1 - k);
-            for (int x = 0; x < bm.bmWidth; ++x) {
-                const std::uint16_t v = PixelIn(*layout, source.GetRgb(x, y));
-                row[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
-                row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-            }
-        }
-    }
-
     // A background of one colour (or of columns) keeps a single row that stands for every row.
+    // It is seen in the bitmap itself, before anything is taken, copied or turned: the bitmap's
+    // memory stays its own, and where it was never written (a black screen) it never takes room.
+    std::uint8_t* rows = nullptr;
     std::size_t kept = rowBytes * height;
-    if (height > 1 && AllRowsEqual(rows, rowBytes, height)) {
-        if (std::uint8_t* one = AllocateImageBlock(rowBytes, false)) {
-            std::memcpy(one, rows, rowBytes);
-            FreeImageBlock(rows);
-            rows = one;
+    if (height > 1 && AllRowsEqual(source.Bits(), bitmapRow, std::min(rowBytes, bitmapRow), height)) {
+        rows = AllocateImageBlock(rowBytes);
+        if (rows) {
+            if (convert)
+                ConvertRow(*layout, source, 0, bm.bmWidth, rows);
+            else
+                std::memcpy(rows, source.Bits(), std::min(rowBytes, bitmapRow));
             kept = rowBytes;
             m_bOneRow = true;
         }
+    }
+    if (!rows && !ReadAllRows(bitmap, rowBytes, bitmapRow, height, convert ? layout : nullptr,
+                              sameRows && use == CaptureBits::Take && !convert, rows)) {
+        FreeImageBlock(reinterpret_cast<std::uint8_t*>(info));
+        return FALSE;
     }
 
     AdoptBlock(rows, kept);

@@ -231,10 +231,14 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     dc = RECT{sc.left - dx, sc.top - dy, sc.right - dx, sc.bottom - dy};
     const bool same = to->Format() == from->Format();
     const int bpp = to->Format().BytesPerPixel();
+    const std::size_t rowBytes = static_cast<std::size_t>(dc.Width()) * bpp;
     for (int row = 0; row < dc.Height(); ++row) {
         if (same) {
-            std::memmove(to->Row(dc.top + row) + dc.left * bpp, from->Row(sc.top + row) + sc.left * bpp,
-                         static_cast<std::size_t>(dc.Width()) * bpp);
+            // A row that already holds the pixels is left unwritten: a fresh bitmap's memory stays
+            // out of the process where the copy would only write the zeros it holds (a black screen).
+            std::uint8_t* out = to->Row(dc.top + row) + dc.left * bpp;
+            const std::uint8_t* in = from->Row(sc.top + row) + sc.left * bpp;
+            if (std::memcmp(out, in, rowBytes) != 0) std::memmove(out, in, rowBytes);
         } else {
             for (int col = 0; col < dc.Width(); ++col)
                 to->SetPixel(dc.left + col, dc.top + row, to->MapRgb(from->GetRgb(sc.left + col, sc.top + row)));

@@ -60,9 +60,31 @@ struct QuietErrors {
 std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
     return ExpandChannel(static_cast<std::uint32_t>(pixel), static_cast<std::uint32_t>(mask));
 }
-// The picture through shared memory: a whole screen in a few milliseconds instead of its bytes
-// through the socket. Nothing when the server cannot share memory with us (a remote display).
-XImage* ReadShared(Display* display, XWindowId w, int x, int y, int width, int height, XShmSegmentInfo& shm) {
+// Copies `rows` rows of `image` into `dest` from row `top`, converting the pixels to dest's format.
+void CopyImageRows(XImage* image, PixelBuffer& dest, int top, int width, int rows) {
+    const PixelFormat& f = dest.Format();
+    const bool sameLayout = image->byte_order == LSBFirst && image->bits_per_pixel == f.BytesPerPixel() * 8 &&
+                            f.bits != 8 && image->red_mask == f.redMask && image->green_mask == f.greenMask &&
+                            image->blue_mask == f.blueMask;
+    if (sameLayout) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * f.BytesPerPixel();
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(dest.Row(top + y), image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        rowBytes);
+        return;
+    }
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            dest.SetPixel(x, top + y, dest.MapRgb(Rgb{Channel(p, image->red_mask), Channel(p, image->green_mask),
+                                                      Channel(p, image->blue_mask)}));
+        }
+}
+
+// An image of `width` x `height` in memory shared with the server, for reading a window's rows
+// without their bytes going through the socket. Nothing when the server cannot share memory
+// with us (a remote display).
+XImage* CreateSharedImage(Display* display, XWindowId w, int width, int height, XShmSegmentInfo& shm) {
     if (!XShmQueryExtension(display)) return nullptr;
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, w, &a)) return nullptr;
@@ -86,7 +108,7 @@ XImage* ReadShared(Display* display, XWindowId w, int x, int y, int width, int h
         return nullptr;
     }
     XSync(display, False);
-    if (s_otherErrors != errorsBefore || !XShmGetImage(display, w, image, x, y, AllPlanes)) {
+    if (s_otherErrors != errorsBefore) {
         XShmDetach(display, &shm);
         XSync(display, False);
         shmdt(shm.shmaddr);
@@ -96,6 +118,14 @@ XImage* ReadShared(Display* display, XWindowId w, int x, int y, int width, int h
         return nullptr;
     }
     return image;
+}
+
+void DestroySharedImage(Display* display, XImage* image, XShmSegmentInfo& shm) {
+    XShmDetach(display, &shm);
+    XSync(display, False);
+    image->data = nullptr;
+    shmdt(shm.shmaddr);
+    XDestroyImage(image);
 }
 }  // namespace
 
@@ -181,45 +211,47 @@ POINT X11Connection::Pointer() {
     return POINT{rx, ry};
 }
 
-bool X11Connection::ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest) {
+bool X11Connection::ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest, std::size_t bandBytes) {
     const int width = std::min(area.Width(), dest.Width());
     const int height = std::min(area.Height(), dest.Height());
     if (width <= 0 || height <= 0) return false;
-    XImage* image = nullptr;
+    // A band of rows at a time: beside `dest` only the band is held, not a second whole picture.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(height)));
     XShmSegmentInfo shm{};
     shm.shmid = -1;
+    XImage* shared = nullptr;
     {
         QuietErrors quiet(m_display);
-        image = ReadShared(m_display, w, area.left, area.top, width, height, shm);
-        if (!image)
-            image = XGetImage(m_display, w, area.left, area.top, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        shared = CreateSharedImage(m_display, w, width, bandRows, shm);
     }
-    if (!image) return false;
-    const PixelFormat& f = dest.Format();
-    const bool sameLayout = image->byte_order == LSBFirst && image->bits_per_pixel == f.BytesPerPixel() * 8 &&
-                            f.bits != 8 && image->red_mask == f.redMask && image->green_mask == f.greenMask &&
-                            image->blue_mask == f.blueMask;
-    if (sameLayout) {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * f.BytesPerPixel();
-        for (int y = 0; y < height; ++y)
-            std::memcpy(dest.Row(y), image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line, rowBytes);
-    } else {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                dest.SetPixel(x, y, dest.MapRgb(Rgb{Channel(p, image->red_mask), Channel(p, image->green_mask),
-                                                    Channel(p, image->blue_mask)}));
+    bool read = true;
+    for (int top = 0; read && top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        XImage* image = nullptr;
+        {
+            QuietErrors quiet(m_display);
+            if (shared) {
+                shared->height = rows;  // the last band may be shorter; the segment holds the longest
+                const std::size_t errorsBefore = s_otherErrors;
+                if (XShmGetImage(m_display, w, shared, area.left, area.top + top, AllPlanes) &&
+                    s_otherErrors == errorsBefore)
+                    image = shared;
             }
+            if (!image)
+                image = XGetImage(m_display, w, area.left, area.top + top, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(rows), AllPlanes, ZPixmap);
+        }
+        read = image != nullptr;
+        if (!read) break;
+        CopyImageRows(image, dest, top, width, rows);
+        if (image != shared) XDestroyImage(image);
     }
-    if (shm.shmid >= 0) {
-        XShmDetach(m_display, &shm);
-        XSync(m_display, False);
-        image->data = nullptr;
-        shmdt(shm.shmaddr);
+    if (shared) {
+        shared->height = bandRows;
+        DestroySharedImage(m_display, shared, shm);
     }
-    XDestroyImage(image);
-    return true;
+    return read;
 }
 
 

@@ -2,6 +2,7 @@
 // before ours maps, a foreign window's size, a child window inside a host's window, and
 // noticing when a window we depend on goes away.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +37,10 @@ public:
     POINT Pointer();
 
     // Copies `area` of window `w` (its own coordinates) into `dest` at (0, 0), converting the
-    // pixels to dest's format. False when the window cannot be read.
-    bool ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest);
+    // pixels to dest's format, a band of about `bandBytes` at a time. False when the window
+    // cannot be read.
+    static constexpr std::size_t kReadBandBytes = std::size_t{1} << 20;
+    bool ReadPicture(XWindowId w, const RECT& area, PixelBuffer& dest, std::size_t bandBytes = kReadBandBytes);
 
     // A mapped child of `parent` at `rect` (parent's coordinates) with no background, so the
     // parent's pixels stay, and an invisible cursor. Nothing when the parent is gone.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -505,6 +507,11 @@ TEST(Capture, ABitmapOfIdenticalRowsKeepsOneRowAndDrawsEveryRowFromIt) {
             ASSERT_TRUE(bg.Capture(&bm, dev.m_nBitsPixel, nullptr, use));
             const std::size_t rowBytes = static_cast<std::size_t>(bg.GetRowBytes());
             EXPECT_EQ(bg.HeldBytes(), c.lastRowDiffers ? rowBytes * c.height : rowBytes);
+            // One row kept: the bitmap is neither taken nor turned.
+            if (!c.lastRowDiffers) {
+                ASSERT_TRUE(bm.Exists());
+                EXPECT_EQ(RowsOf(bm, c.width * bpp), rows);
+            }
             // Every pixel's address reads that pixel's value.
             for (int y = 0; y < c.height; ++y)
                 for (int x = 0; x < c.width; ++x)
@@ -513,6 +520,55 @@ TEST(Capture, ABitmapOfIdenticalRowsKeepsOneRowAndDrawsEveryRowFromIt) {
             ExpectDrawnBack(env, dev, bg, RECT{0, 0, c.width, c.height}, rows, bpp);
             ExpectDrawnBack(env, dev, bg, RECT{2, 1, c.width - 1, c.height - 1}, rows, bpp);
         }
+    }
+}
+
+// A screen-sized bitmap of one colour is only read: its memory (here made read-only, so a write
+// would crash) is never written by the capture, which keeps the row the whole capture keeps,
+// converted where the bitmap's 16-bit channels are not the display's.
+TEST(Capture, ABitmapOfOneColourIsOnlyReadAndKeepsTheRowAWholeCaptureKeeps) {
+    // A layout of 5-5-5 channels, blue, green, red, for a 5-6-5 bitmap.
+    const RGBLAYOUT rgb555{{0x1F, 0x1F, 0x1F, 0}, {3, 3, 3, 0}, {0, 5, 10, 0}};
+    const struct {
+        PixelFormat format;
+        std::uint32_t colour;
+        const RGBLAYOUT* layout;
+    } cases[] = {{PixelFormat::Xrgb32(), 0, nullptr},           {PixelFormat::Xrgb32(), 0x00408080, nullptr},
+                 {PixelFormat::Bgr24(), 0x00408080, nullptr},   {PixelFormat::Rgb565(), 0x07E0, nullptr},
+                 {PixelFormat::Rgb565(), 0xF81F, &rgb555}};
+    constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format.bits << " bits, colour " << std::hex << c.colour
+                                          << (c.layout ? ", converted" : ""));
+        EngineEnv env(Screen(c.format, kScreenWidth, kScreenHeight));
+        CDDrawDevice dev;
+        ASSERT_TRUE(dev.Create(&env.window, kScreenWidth, kScreenHeight));
+        CClientDC dc(&env.window);
+        CBitmap whole, same;
+        ASSERT_TRUE(whole.CreateCompatibleBitmap(&dc, kScreenWidth, kScreenHeight));
+        ASSERT_TRUE(same.CreateCompatibleBitmap(&dc, kScreenWidth, kScreenHeight));
+        if (c.colour != 0) same.Pixels().Fill(0, 0, kScreenWidth, kScreenHeight, c.colour);
+        // The same picture with one pixel of its last row changed goes the whole way.
+        whole.Pixels().Fill(0, 0, kScreenWidth, kScreenHeight, c.colour);
+        whole.Pixels().SetPixel(kScreenWidth - 1, kScreenHeight - 1, c.colour ^ 1);
+        CBackgroundImage expected;
+        ASSERT_TRUE(expected.Capture(&whole, c.format.bits, c.layout, CaptureBits::Copy));
+
+        std::uint8_t* bits = same.Pixels().Bits();
+        const std::size_t bytes = static_cast<std::size_t>(same.Pixels().Pitch()) * kScreenHeight;
+        auto* first = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(bits) + page - 1) / page * page);
+        const std::size_t locked = (bytes - static_cast<std::size_t>(first - bits)) / page * page;
+        ASSERT_EQ(mprotect(first, locked, PROT_READ), 0);
+        CBackgroundImage bg;
+        const BOOL captured = bg.Capture(&same, c.format.bits, c.layout, CaptureBits::Take);
+        ASSERT_EQ(mprotect(first, locked, PROT_READ | PROT_WRITE), 0);
+        ASSERT_TRUE(captured);
+        EXPECT_TRUE(same.Exists());
+        const std::size_t rowBytes = static_cast<std::size_t>(bg.GetRowBytes());
+        EXPECT_EQ(bg.HeldBytes(), rowBytes);
+        EXPECT_EQ(std::memcmp(bg.GetPixelAddress(0, 0), expected.GetPixelAddress(0, kScreenHeight / 2), rowBytes), 0);
+        EXPECT_EQ(std::memcmp(bg.GetPixelAddress(0, kScreenHeight - 1), expected.GetPixelAddress(0, kScreenHeight / 2), rowBytes), 0);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -204,6 +207,47 @@ TEST(Gdi, MemoryBitmapsCopyTheScreenAndBrushesFill) {
     EXPECT_EQ(b.Screen().GetPixel(2, 1), 0x8410u);
     EXPECT_EQ(b.Screen().GetPixel(3, 1), 0x1003u);
     EXPECT_EQ(b.Screen().GetPixel(0, 0), 0u);
+}
+
+// A copy into a bitmap leaves the rows that already hold the pixels unwritten (a fresh bitmap's
+// memory stays out of the process where the screen is black): here their pages are read-only,
+// so a write would crash. The other rows are copied.
+TEST(Gdi, ACopyIntoABitmapWritesOnlyTheRowsThatDoNotHoldThePixels) {
+    constexpr int kWide = 2048, kRows = 4;  // 8 KiB a row at 32 bits: each holds a whole page
+    HeadlessBackend::Options o;
+    o.width = kWide;
+    o.height = kRows;
+    o.format = PixelFormat::Xrgb32();
+    HeadlessBackend b(o);
+    b.Install();
+    // Rows 0 and 2 black, as the fresh bitmap is; rows 1 and 3 differ from it in one pixel or all.
+    for (int x = 0; x < kWide; ++x) b.Screen().SetPixel(x, 1, 0x00010203u * static_cast<unsigned>(x % 50));
+    b.Screen().SetPixel(kWide - 1, 3, 0x00FFFFFFu);
+    Log log;
+    auto* w = new RecordingWnd(b, log);
+    b.RunProgram([&] {
+        WndClass none{0, Background::None, true};
+        w->CreateEx(0, none, "", WS_POPUP | WS_VISIBLE, 0, 0, kWide, kRows, kNoWindow, 0);
+        CClientDC screen(w);
+        CBitmap bitmap;
+        EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&screen, kWide, kRows));
+        PixelBuffer& px = bitmap.Pixels();
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::vector<std::pair<std::uint8_t*, std::size_t>> locked;
+        for (int y : {0, 2}) {
+            auto* first = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(px.Row(y)) + page - 1) / page * page);
+            locked.emplace_back(first, page);
+            EXPECT_EQ(mprotect(first, page, PROT_READ), 0);
+        }
+        CDC mem;
+        mem.CreateCompatibleDC(&screen);
+        mem.SelectObject(&bitmap);
+        EXPECT_TRUE(mem.BitBlt(0, 0, kWide, kRows, &screen, 0, 0, SRCCOPY));
+        for (const auto& [first, bytes] : locked) EXPECT_EQ(mprotect(first, bytes, PROT_READ | PROT_WRITE), 0);
+        for (int y = 0; y < kRows; ++y)
+            EXPECT_EQ(std::memcmp(px.Row(y), b.Screen().Row(y), kWide * 4u), 0) << "row " << y;
+        return 0;
+    });
 }
 
 TEST(Pixels, SixteenBitChannelsExpandByBitReplication) {
