@@ -13,16 +13,38 @@
 #include "platform/core/file_messages.h"
 #include "platform/core/gdi.h"
 #include "platform/core/rect.h"
+#include "platform/core/wnd.h"
 #include "resources/strings.h"
 
 namespace lumi {
 
 CAnimScene::CAnimScene(std::string dataDir) : m_strDataDir(std::move(dataDir)) {}
 
-CAnimScene::~CAnimScene() { FreeAll(); }
+namespace {
+// Rows of the background drawn at once on their way to the screen.
+constexpr int kBandRows = 16;
+}  // namespace
+
+CAnimScene::~CAnimScene() {
+    ReleaseBand();
+    m_rowsLeft.clear();  // nothing shows them any more
+    FreeAll();
+}
 
 BOOL CAnimScene::Create(CWnd* owner, int width, int height) {
+    ReleaseBand();
+    m_rowsLeft.clear();
     return CDDrawDevice::Create(owner, width, height) ? TRUE : FALSE;
+}
+
+void CAnimScene::ReleaseBand() {
+    delete m_pBand;
+    m_pBand = nullptr;
+}
+
+void CAnimScene::LeaveUndrawnRowsToBackground(bool leave) {
+    if (!leave && !m_rowsLeft.empty()) GiveRowsTheirBackground(0, static_cast<int>(m_rowsLeft.size()));
+    m_bLeaveRows = leave;
 }
 
 void CAnimScene::FreeClips() {
@@ -31,6 +53,8 @@ void CAnimScene::FreeClips() {
 }
 
 void CAnimScene::FreeAll() {
+    // The rows left to the background get it before it goes.
+    if (!m_rowsLeft.empty()) GiveRowsTheirBackground(0, static_cast<int>(m_rowsLeft.size()));
     FreeClips();
     delete m_pBackground;
     m_pBackground = nullptr;
@@ -165,10 +189,112 @@ void CAnimScene::Compose(const RECT* area) {
     const RECT whole{0, 0, static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwWidth),
                      static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwHeight)};
     const RECT a = area ? *area : whole;
+    RECT inside;
+    if (m_bLeaveRows && !m_pBackground->IsSolid() && IntersectRect(&inside, &a, &whole) && inside == whole) {
+        // Only the rows a clip draws in are composed; the others are left to the background.
+        std::vector<std::uint8_t> drawn(static_cast<std::size_t>(whole.bottom), 0);
+        std::vector<RECT> areas;
+        AddClipAreas(areas);
+        for (const RECT& r : areas)
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, whole.bottom); ++y) drawn[static_cast<std::size_t>(y)] = 1;
+        m_rowsLeft.assign(drawn.size(), 0);
+        for (int y = 0; y < whole.bottom;) {
+            int end = y + 1;
+            while (end < whole.bottom && drawn[static_cast<std::size_t>(end)] == drawn[static_cast<std::size_t>(y)]) ++end;
+            if (drawn[static_cast<std::size_t>(y)])
+                m_pBackground->DrawArea(m_pOffscreen, RECT{0, y, whole.right, end}, true);
+            else
+                std::fill(m_rowsLeft.begin() + y, m_rowsLeft.begin() + end, std::uint8_t{1});
+            y = end;
+        }
+        for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &whole);
+        return;
+    }
+    if (!m_rowsLeft.empty() && IntersectRect(&inside, &a, &whole)) GiveRowsTheirBackground(inside.top, inside.bottom);
     // The whole surface is composed rarely (a new scene, a repaint); rows already of a solid
     // background's colour are left, so a fresh surface stays out of memory where nothing draws.
     m_pBackground->DrawArea(m_pOffscreen, a, area == nullptr);
     for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
+}
+
+void CAnimScene::GiveRowsTheirBackground(int top, int bottom) {
+    const int rows = static_cast<int>(m_rowsLeft.size());
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows);
+    for (int y = top; y < bottom;) {
+        if (!m_rowsLeft[static_cast<std::size_t>(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < bottom && m_rowsLeft[static_cast<std::size_t>(end)]) ++end;
+        if (m_pBackground && m_pOffscreen)
+            m_pBackground->DrawArea(m_pOffscreen, RECT{0, y, static_cast<std::int32_t>(m_pOffscreen->m_ddsd.dwWidth), end});
+        std::fill(m_rowsLeft.begin() + y, m_rowsLeft.begin() + end, std::uint8_t{0});
+        y = end;
+    }
+    if (std::find(m_rowsLeft.begin(), m_rowsLeft.end(), std::uint8_t{1}) == m_rowsLeft.end()) m_rowsLeft.clear();
+}
+
+void CAnimScene::Present(CWnd* owner, const RECT* area, const POINT* origin) {
+    if (m_rowsLeft.empty() || !m_pPrimary || !m_pOffscreen || !m_pBackground) {
+        CDDrawDevice::Present(owner, area, origin);
+        return;
+    }
+    const RECT full{0, 0, m_cxSurface, m_cySurface};
+    RECT r = full;
+    POINT shift{0, 0};
+    if (area) {
+        IntersectRect(&r, area, &full);
+    } else {
+        // The whole picture with its top-left corner at the client point `origin`.
+        shift = origin ? *origin : POINT{0, 0};
+        if (owner) owner->ClientToScreen(&shift);
+    }
+    r.bottom = std::min<std::int32_t>(r.bottom, static_cast<std::int32_t>(m_rowsLeft.size()));
+    if (IsRectEmpty(r)) return;
+    for (int y = r.top; y < r.bottom;) {
+        const bool left = !m_rowsLeft.empty() && m_rowsLeft[static_cast<std::size_t>(y)] != 0;
+        int end = m_rowsLeft.empty() ? r.bottom : y + 1;
+        while (end < r.bottom && (m_rowsLeft[static_cast<std::size_t>(end)] != 0) == left) ++end;
+        RECT rows{r.left, y, r.right, end};
+        bool shown = left && PresentFromBackground(rows, shift);
+        // Without a band the rows get their pixels and go as the others do.
+        if (left && !shown) GiveRowsTheirBackground(y, end);
+        if (!shown) {
+            RECT dest{rows.left + shift.x, rows.top + shift.y, rows.right + shift.x, rows.bottom + shift.y};
+            m_pPrimary->BltFrom(&dest, m_pOffscreen, &rows, DDBLT_WAIT, nullptr);
+        }
+        y = end;
+    }
+}
+
+bool CAnimScene::PresentFromBackground(const RECT& r, POINT shift) {
+    if (!m_pBand) {
+        DDSURFACEDESC band{};
+        band.dwSize = kSurfaceDescSize;
+        band.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+        band.dwHeight = static_cast<DWORD>(kBandRows);
+        band.dwWidth = static_cast<DWORD>(m_cxSurface);
+        band.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        m_pBand = new (std::nothrow) CSurface();
+        if (!m_pBand || !m_pDD2 || m_pBand->Create(m_pDD2, &band) != DD_OK) {
+            ReleaseBand();
+            return false;
+        }
+    }
+    if (m_pBand->IsLost() && !m_pBand->Restore()) return false;
+    for (int y = r.top; y < r.bottom; y += kBandRows) {
+        const int n = std::min(kBandRows, r.bottom - y);
+        const RECT bandArea{r.left, 0, r.right, n};
+        const POINT at{0, -y};
+        // The background's rows from y, at the band's top: the pixels a compose would give them.
+        m_pBackground->Draw(m_pBand, &bandArea, &at, FALSE, FALSE);
+        RECT src = bandArea;
+        RECT dest{r.left + shift.x, y + shift.y, r.right + shift.x, y + n + shift.y};
+        m_pPrimary->BltFrom(&dest, m_pBand, &src, DDBLT_WAIT, nullptr);
+    }
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The scene: a display device with a captured background and the clips of one motion config file.
 // A saver advances it every tick, composes the changed area and presents it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ public:
     BOOL LoadMotion(const std::string& path, const POINT* offset);
     // Redraws the area (null: the whole surface) from the background and the clips' frames.
     void Compose(const RECT* area);
+    // With `leave`, a compose of the whole surface over a picture background leaves the rows in
+    // which no clip draws unwritten: they stand for the background's rows until a compose reaches
+    // them, and Present shows them from the background through a small band surface. A picture the
+    // size of the screen is then not held a second time where nothing moves over it.
+    void LeaveUndrawnRowsToBackground(bool leave);
+    // Presents as CDDrawDevice::Present does; the rows left to the background come from it.
+    void Present(CWnd* owner, const RECT* area, const POINT* origin);
     // One tick of every clip; the area that changed.
     RECT Advance();
     // The parts of the last Advance's area where a clip moved or changed its frame, around the
@@ -72,11 +80,22 @@ public:
     static void JoinDrawn(std::vector<RECT>& areas, const CFrameImage* frame, std::int32_t x, std::int32_t y,
                           BOOL stencil);
 
+    // Draws the background into the rows from top to bottom that were left to it.
+    void GiveRowsTheirBackground(int top, int bottom);
+    // Shows rows r of the background at r moved by `shift` on the primary surface, a band at a time.
+    bool PresentFromBackground(const RECT& r, POINT shift);
+    void ReleaseBand();
+
     std::vector<CAnimClip*> m_clips;  // owned, in the order of their sections
     CBackgroundImage* m_pBackground = nullptr;
     BOOL m_bBounced = FALSE;
     std::vector<RECT> m_moved;
     std::string m_strDataDir;
+    bool m_bLeaveRows = false;
+    // Per row of the offscreen surface: 1 while it was left unwritten and stands for the
+    // background's row. Empty when no row is.
+    std::vector<std::uint8_t> m_rowsLeft;
+    CSurface* m_pBand = nullptr;  // owned: rows of the background on their way to the screen
 };
 
 }  // namespace lumi

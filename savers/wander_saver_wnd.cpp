@@ -108,6 +108,9 @@ int CWanderSaverWnd::OnCreate() {
     if (CSaverWnd::OnCreate() == -1) return -1;
     SeedRandomFromTime();
     CreateScene();
+    // The desktop's picture is the screen's size: where the figure never goes, the offscreen
+    // surface does not hold it again.
+    m_pScene->LeaveUndrawnRowsToBackground(true);
     // Nothing has been drawn in the window yet and its class erases nothing: the copy is the desktop.
     SetScreenCopyBackground();
     if (!BuildGrid(m_rcScreen))

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "engine/anim_scene.h"
 #include "engine_fixtures.h"
@@ -737,6 +739,108 @@ TEST(Scene, TicksHeldAreTheTicksAfterWhichNothingChangesAsSteppedTickByTick) {
         }
         const bool anyHold = c.name != std::string("a drifting clip beside a held one");
         EXPECT_EQ(slept, anyHold);
+    }
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// What a saver over a picture background does, step by step, and the screen after each step
+// (as a hash) and the offscreen surface at the end. `leave`: rows without clips are left to the
+// background; `bandFails`: the band that shows them cannot be made.
+struct PlayedScreens {
+    std::vector<std::size_t> screens;
+    std::vector<std::uint8_t> offscreen;
+    std::size_t rowsLeftAfterFirstCompose = 0;
+    std::size_t rowsLeftUnwritten = 0;
+};
+
+MotionConfigPlan ScenePlan(std::vector<MotionClipPlan> clips) {
+    MotionConfigPlan plan;
+    plan.clips = std::move(clips);
+    return plan;
+}
+
+PlayedScreens PlayOverAPicture(bool leave, bool bandFails) {
+    PlayedScreens out;
+    SceneRig rig(PixelFormat::Xrgb32(), false);
+    CClientDC dc(&rig.env.window);
+    EXPECT_TRUE(rig.bitmap.CreateCompatibleBitmap(&dc, 640, 480));
+    PixelBuffer& px = rig.bitmap.Pixels();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) px.SetPixel(x, y, static_cast<std::uint32_t>(x * 0x10101 + y * 0x300) & 0xFFFFFF);
+    EXPECT_TRUE(rig.scene.SetBackground(&rig.bitmap));
+    rig.scene.LeaveUndrawnRowsToBackground(leave);
+    if (bandFails) rig.env.backend.faults.display.Fail(DisplayCall::CreateOffscreenSurface, 100);
+    const auto snap = [&] {
+        const PixelBuffer& screen = ThePlatform().Screen();
+        out.screens.push_back(std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(screen.Bits()), static_cast<std::size_t>(screen.Pitch()) * screen.Height())));
+    };
+    const POINT cell{100, 200};
+    EXPECT_TRUE(rig.Load(ScenePlan({Once(), Drifting()}), &cell));
+    rig.scene.Compose(nullptr);
+    out.rowsLeftAfterFirstCompose = rig.scene.m_rowsLeft.size();
+    const std::vector<std::uint8_t> bytes = rig.OffscreenBytes();
+    for (std::size_t y = 0; y < rig.scene.m_rowsLeft.size(); ++y)
+        if (rig.scene.m_rowsLeft[y] &&
+            std::all_of(bytes.begin() + y * 640 * 4, bytes.begin() + (y + 1) * 640 * 4, [](std::uint8_t b) { return b == 0; }))
+            ++out.rowsLeftUnwritten;
+    rig.scene.Present(&rig.env.window, nullptr, nullptr);  // the first paint
+    snap();
+    const RECT whole{0, 0, 640, 480};
+    for (int tick = 0; tick < 40; ++tick) {
+        RECT area = rig.scene.Advance();
+        IntersectRect(&area, &area, &whole);
+        for (RECT moved : rig.scene.MovedAreas()) {
+            IntersectRect(&moved, &moved, &area);
+            if (IsRectEmpty(moved)) continue;
+            rig.scene.Compose(&moved);
+            rig.scene.Present(&rig.env.window, &moved, nullptr);
+        }
+        snap();
+        if (tick == 20) {
+            // A repaint, a whole compose given as an area, then a scene at another place.
+            rig.scene.Present(&rig.env.window, nullptr, nullptr);
+            rig.scene.Compose(&whole);
+            rig.scene.Present(&rig.env.window, &whole, nullptr);
+            snap();
+            std::vector<RECT> areas;
+            rig.scene.AddClipAreas(areas);
+            const POINT other{400, 20};
+            EXPECT_TRUE(rig.Load(ScenePlan({Drifting(), Once()}), &other));
+            rig.scene.AddClipAreas(areas);
+            for (RECT a : areas) {
+                IntersectRect(&a, &a, &whole);
+                rig.scene.Compose(&a);
+                rig.scene.Present(&rig.env.window, &a, nullptr);
+            }
+            snap();
+        }
+    }
+    rig.scene.LeaveUndrawnRowsToBackground(false);  // every row gets its pixels
+    out.offscreen = rig.OffscreenBytes();
+    return out;
+}
+
+// Rows left to a picture background stay unwritten, and the screen shows at every step what it
+// shows when every row is composed: after the first paint, each tick, a repaint, a whole compose
+// and a new scene; also when the band that shows such rows cannot be made.
+TEST(Scene, RowsLeftToAPictureBackgroundShowWhatComposingThemShows) {
+    const PlayedScreens composed = PlayOverAPicture(false, false);
+    EXPECT_EQ(composed.rowsLeftAfterFirstCompose, 0u);
+    for (const bool bandFails : {false, true}) {
+        SCOPED_TRACE(bandFails ? "the band cannot be made" : "through the band");
+        const PlayedScreens left = PlayOverAPicture(true, bandFails);
+        EXPECT_EQ(left.rowsLeftAfterFirstCompose, 480u);
+        // The clips stand in 10-row frames: most rows are left, and none of them was written.
+        EXPECT_GT(left.rowsLeftUnwritten, 400u);
+        ASSERT_EQ(left.screens.size(), composed.screens.size());
+        for (std::size_t k = 0; k < composed.screens.size(); ++k) EXPECT_EQ(left.screens[k], composed.screens[k]) << "step " << k;
+        EXPECT_EQ(left.offscreen, composed.offscreen);
     }
 }
 
