@@ -126,6 +126,8 @@ public:
     std::int64_t TicksHeld() const;
 
     int GetFrameCount() const { return m_frames ? static_cast<int>(m_frames->size()) : 0; }
+    // The frames, shared with the clips of the same pack in a scene (null before a load).
+    FrameList* Frames() const { return m_frames.get(); }
 
     BOOL m_bLoop = FALSE;
     BOOL m_bFinished = FALSE;

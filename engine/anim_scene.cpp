@@ -134,6 +134,7 @@ BOOL CAnimScene::ReadClips(CStdioFile* file, const POINT* offset, BOOL* converte
             *converted = FALSE;
         }
     }
+    KeepOnlyStencilsOfDriftingPacks();
     return TRUE;
 }
 
@@ -141,7 +142,26 @@ BOOL CAnimScene::ConvertAll() {
     if (!m_pBackground || !m_pDD2) return FALSE;
     for (CAnimClip* clip : m_clips)
         if (!clip->ConvertFrames(m_pPrimary)) return FALSE;
+    KeepOnlyStencilsOfDriftingPacks();
     return TRUE;
+}
+
+void CAnimScene::KeepOnlyStencilsOfDriftingPacks() {
+    // A pack's frames are shared by the clips of the scene that name it: only where every one of
+    // them drifts are they drawn as stencils alone.
+    std::vector<std::pair<const FrameList*, bool>> packs;
+    for (const CAnimClip* clip : m_clips) {
+        const FrameList* frames = clip->Frames();
+        if (!frames) continue;
+        auto it = std::find_if(packs.begin(), packs.end(), [&](const auto& p) { return p.first == frames; });
+        if (it == packs.end())
+            packs.emplace_back(frames, clip->m_bDrift != FALSE);
+        else
+            it->second = it->second && clip->m_bDrift != FALSE;
+    }
+    for (const auto& [frames, stencilsOnly] : packs)
+        if (stencilsOnly)
+            for (const auto& frame : *frames) frame->KeepOnlyStencilDraw();
 }
 
 BOOL CAnimScene::LoadMotion(const std::string& path, const POINT* offset) {

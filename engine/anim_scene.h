@@ -68,6 +68,9 @@ public:
     CAnimClip* LoadClip(CStdioFile* file, const POINT* offset, std::int64_t maxSteps = kMaxSteps,
                         FramePackShelf* shelf = nullptr);
     BOOL ConvertAll();
+    // Frees what only key-transparent draws read from the frames of packs that only drifting
+    // clips (which draw them as stencils) name.
+    void KeepOnlyStencilsOfDriftingPacks();
     // Joins to `areas` where the clips draw now, their current frames in their places: after a
     // scene is loaded over another on the same background, the pixels that change lie where
     // either scene's clips draw.

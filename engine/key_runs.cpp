@@ -232,6 +232,30 @@ void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
     compareRowsHeld = true;
 }
 
+void KeyRuns::DropSolid() {
+    if (solidDropped) return;
+    const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
+    std::size_t total = 0;
+    if (compareRowsHeld)
+        for (int r = 0; r < height; ++r)
+            if (RunCount(r) == 0) total += used;
+    std::unique_ptr<std::uint8_t, FreeBytes> stream(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
+    if (!stream) throw std::bad_alloc();
+    // Top row first, as a draw walks it: each row's record points where the next row without
+    // runs lies.
+    std::size_t at = 0;
+    for (int r = height - 1; r >= 0; --r) {
+        Row& row = rows[static_cast<std::size_t>(r)];
+        const bool whole = compareRowsHeld && RunCount(r) == 0;
+        if (whole) std::memcpy(stream.get() + at, pixels.get() + row.pixels, used);
+        row.pixels = static_cast<std::uint32_t>(at);
+        if (whole) at += used;
+    }
+    pixels = std::move(stream);
+    pixelBytes = total;
+    solidDropped = true;
+}
+
 std::size_t KeyRuns::HeldBytes() const {
     return rows.capacity() * sizeof(Row) + runs.capacity() * sizeof(std::uint16_t) + pixelBytes;
 }
@@ -531,6 +555,7 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
     const int from = r.col, to = r.col + r.width, width = r.width;
     const std::ptrdiff_t dstPitch = r.dstPitch, srcPitch = r.srcPitch;
     const bool held = kr.compareRowsHeld;
+    const bool dropped = kr.solidDropped;  // only stencils are drawn then
     const std::size_t rowUsed = static_cast<std::size_t>(kr.width) * Bpp;
     std::uint8_t* dst = r.dst;
     const std::uint8_t* src = r.src;
@@ -562,13 +587,14 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
                 // Runs alternate key-coloured, solid, key-coloured...: pairs with no clipping to do.
                 std::uint8_t* d = dst;
                 if constexpr (WhereEqual) {
-                    // Stencil: the key runs filled; the solid pixels only skipped.
+                    // Stencil: the key runs filled; the solid pixels only skipped (where the
+                    // stream still holds them).
                     for (std::uint32_t i = 0; i < n; i += 2) {
                         ops.Fill(d, runs[i]);
                         if (i + 1 == n) break;
                         const std::size_t solidBytes = static_cast<std::size_t>(runs[i + 1]) * Bpp;
                         d += static_cast<std::size_t>(runs[i]) * Bpp + solidBytes;
-                        pixels += solidBytes;
+                        if (!dropped) pixels += solidBytes;
                     }
                 } else {
 #ifdef LUMI_X86
@@ -607,7 +633,7 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
                         else
                             ops.Copy(d, pixels + static_cast<std::size_t>(a - at) * Bpp, count * Bpp);
                     }
-                    if (!isKey) pixels += static_cast<std::size_t>(runs[i]) * Bpp;
+                    if (!isKey && !(WhereEqual && dropped)) pixels += static_cast<std::size_t>(runs[i]) * Bpp;
                     at = end;
                 }
             }

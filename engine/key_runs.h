@@ -42,6 +42,9 @@ struct KeyRuns {
     // The rows without runs are in `pixels`: the runs then hold all a keyed draw reads, and the
     // picture's own rows can go.
     bool compareRowsHeld = false;
+    // `pixels` holds only the rows without runs: the picture is drawn as a stencil alone, which
+    // fills the key-coloured runs and never reads the others' pixels.
+    bool solidDropped = false;
 
     bool Matches(const std::uint8_t* k, int bytesPerPixel) const;
     // Starts an index of `height` rows, none of them added yet.
@@ -75,6 +78,9 @@ struct KeyRuns {
     // Puts the rows without runs, copied out of the picture's rows, into the stream. Throws
     // std::bad_alloc (and leaves the runs as they were).
     void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);
+    // Keeps in `pixels` only the rows without runs, for draws with copyWhereEqual alone (see
+    // solidDropped). Throws std::bad_alloc (and leaves the runs as they were).
+    void DropSolid();
     // Bytes held (the stream, the lengths and the row records).
     std::size_t HeldBytes() const;
 

@@ -167,6 +167,7 @@ void CSpriteImage::Draw(CSurface* target, const RECT* area, const POINT* pos, BO
 
 void CSpriteImage::DrawFromRuns(CSurface* target, const RECT* area, const POINT* pos, BOOL useKey, BOOL copyWhereEqual) {
     if (!target || !area || !pos || !m_pInfo || !m_runs || !useKey) return;
+    if (m_bStencilOnly && !copyWhereEqual) return;
     RECT r;
     if (!ClipDraw(*target, *area, *pos, r)) return;
     const KeyRunsWindow window = RunsWindow(m_runs.get(), r, *pos);
@@ -191,6 +192,17 @@ BOOL CSpriteImage::KeepOnlyKeyedDraw() {
     m_cbMem = 0;
     m_pBits = nullptr;
     m_bRunsOnly = true;
+    return TRUE;
+}
+
+BOOL CSpriteImage::KeepOnlyStencilDraw() {
+    if (!m_bRunsOnly || !m_runs) return FALSE;
+    try {
+        m_runs->DropSolid();
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    m_bStencilOnly = true;
     return TRUE;
 }
 

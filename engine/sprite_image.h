@@ -56,6 +56,11 @@ public:
     // cannot be had it converts as ConvertForDisplay does and keeps the rows.
     BOOL ConvertForKeyedDraw(CSurface* surface);
     bool DrawsFromRunsOnly() const { return m_bRunsOnly; }
+    // For a picture that keeps only what keyed draws read and is drawn only with copyWhereEqual
+    // (a drifting clip's frame): frees the packed pixels that are not key-coloured, which such a
+    // draw never reads (it fills the key-coloured runs). A key-transparent draw then draws
+    // nothing. FALSE (and nothing changed) when the picture does not draw from its runs alone.
+    BOOL KeepOnlyStencilDraw();
     // Where a keyed draw writes, in the picture's coordinates: around the pixels that are not
     // key-coloured, or with copyWhereEqual around those that are. Found when the picture is
     // converted; null before (a draw may then write anywhere in the picture).
@@ -82,6 +87,7 @@ protected:
     bool m_bOwnInfo = false;        // m_pInfo is a separate block
     bool m_bConverted = false;      // rows are at m_nBitCount (converted or captured)
     bool m_bRunsOnly = false;       // the rows are gone: keyed draws read m_runs alone
+    bool m_bStencilOnly = false;    // with m_bRunsOnly: only copyWhereEqual draws are left
     bool m_bOneRow = false;         // every row is the same: the block holds it once
     std::uint8_t m_key[4] = {};     // with m_bRunsOnly: the top-left pixel
     bool m_bDrawnKnown = false;     // m_drawn holds where keyed draws write

@@ -306,6 +306,18 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             }
             drawnFrames.push_back(&onePass);
         }
+        // And the same kept for stencil draws alone: its packed pixels go, the stencil draws the
+        // same pixels, a key-transparent draw draws nothing.
+        CFrameImage stencilOnly;
+        ASSERT_TRUE(test::ReadRecord(env.DataFile("f.bin"), BuildFrameRecord(f), format.bits, stencilOnly));
+        if (format.bits != 8) {
+            ASSERT_TRUE(stencilOnly.ConvertForKeyedDraw(dev.m_pPrimary));
+            ASSERT_TRUE(stencilOnly.KeepOnlyStencilDraw());
+            EXPECT_LT(stencilOnly.HeldBytes(), onePass.HeldBytes());
+            drawnFrames.push_back(&stencilOnly);
+        } else {
+            EXPECT_FALSE(stencilOnly.KeepOnlyStencilDraw());
+        }
         const int bpp = format.BytesPerPixel();
         std::mt19937 rng(format.bits);
         for (const auto& d : draws)
@@ -313,7 +325,8 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
             for (CFrameImage* drawn : drawnFrames) {
                 SCOPED_TRACE(::testing::Message() << "bits " << format.bits << " pos " << d.pos.x << "," << d.pos.y
                                                   << " whereEqual " << whereEqual << " runs only " << (drawn == &runsOnly)
-                                                  << " one pass " << (drawn == &onePass));
+                                                  << " one pass " << (drawn == &onePass)
+                                                  << " stencil only " << (drawn == &stencilOnly));
                 DDSURFACEDESC desc{};
                 desc.dwSize = kSurfaceDescSize;
                 ASSERT_EQ(dev.m_pOffscreen->m_pSurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
@@ -324,7 +337,8 @@ TEST(KeyRunIndex, DrawsByRunsMatchThePlainRuleAtEveryDepth) {
                 const int pitch = desc.lPitch;
                 dev.m_pOffscreen->m_pSurface->Unlock(nullptr);
                 const std::uint8_t* key = frame.GetPixelAddress(0, 0);
-                for (int y = 0; y < 120; ++y)
+                const bool drawsNothing = drawn == &stencilOnly && !whereEqual;
+                for (int y = 0; y < 120 && !drawsNothing; ++y)
                     for (int x = 0; x < 160; ++x) {
                         const POINT inside{x - d.pos.x, y - d.pos.y};
                         if (x < d.area.left || x >= d.area.right || y < d.area.top || y >= d.area.bottom) continue;

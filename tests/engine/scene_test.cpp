@@ -846,3 +846,49 @@ TEST(Scene, RowsLeftToAPictureBackgroundShowWhatComposingThemShows) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A pack that only drifting clips name is drawn only as stencils: its frames give up their
+// packed pixels, and the scene composes what it composed with them. A pack that a clip which
+// does not drift names too keeps them.
+TEST(Scene, FramesOfAPackOnlyDriftingClipsNameKeepNoPackedPixels) {
+    const std::vector<RGBQUAD> colours{Colour(0, 0, 0), Colour(255, 0, 0), Colour(0, 255, 0)};
+    // A wide frame with long runs: a key-coloured border and bars around solid blocks.
+    PackFrame big;
+    big.width = 200;
+    big.height = 40;
+    big.colors = colours;
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x)
+            big.pixels.push_back(x < 4 || y < 3 || x % 50 < 6 ? 0 : static_cast<std::uint8_t>(1 + (y / 10) % 2));
+    const auto heldAndOffscreen = [&](bool alsoKeyed, std::size_t& held) {
+        SceneRig rig;
+        EXPECT_TRUE(WriteFramePack(rig.env.DataFile("big.dat"), {big}));
+        std::vector<MotionClipPlan> clips{Clip("big.dat", true, {MotionStepPlan{1, 30, 40, 0, 5}}, true)};
+        if (alsoKeyed) clips.push_back(Clip("big.dat", true, {MotionStepPlan{1, 300, 300, 0, 5}}));
+        MotionConfigPlan plan;
+        plan.clips = clips;
+        EXPECT_TRUE(rig.Load(plan));
+        const FrameList* frames = rig.scene.m_clips[0]->Frames();
+        EXPECT_TRUE(frames && frames->size() == 1 && (*frames)[0]->DrawsFromRunsOnly());
+        held = frames && !frames->empty() ? (*frames)[0]->HeldBytes() : 0;
+        rig.scene.Compose(nullptr);
+        return rig.OffscreenBytes();
+    };
+    std::size_t droppedHeld = 0, keptHeld = 0;
+    const std::vector<std::uint8_t> dropped = heldAndOffscreen(false, droppedHeld);
+    const std::vector<std::uint8_t> kept = heldAndOffscreen(true, keptHeld);
+    EXPECT_LT(droppedHeld + 150 * 4 * 30, keptHeld) << "the solid pixels, 4 bytes each, are gone";
+    // The drifting clip's stencil draws the same pixels either way; the keyed clip adds its own
+    // far from it.
+    ASSERT_EQ(dropped.size(), kept.size());
+    const std::size_t pitch = dropped.size() / 480;
+    for (std::size_t y = 0; y < 200; ++y)
+        EXPECT_TRUE(std::equal(dropped.begin() + y * pitch, dropped.begin() + y * pitch + 250 * 4, kept.begin() + y * pitch))
+            << "row " << y;
+}
+
+}  // namespace
+}  // namespace lumi

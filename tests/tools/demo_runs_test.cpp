@@ -77,7 +77,8 @@ TEST(DemoRuns, TheFairyIdlesAndFliesFromCellToCell) {
         std::int64_t left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
         for (const JsonObject& e : run.events) {
             if (e.at("event").text != "present") continue;
-            if (WholeScreen(e)) continue;
+            // The first paint shows the whole screen, in pieces where rows stand for the desktop.
+            if (WholeScreen(e) || e.at("t").number == 0) continue;
             const auto& r = e.at("rect").items;
             left = std::min(left, r[0]), top = std::min(top, r[1]), right = std::max(right, r[2]), bottom = std::max(bottom, r[3]);
         }
