@@ -344,9 +344,10 @@ void DesktopBackend::ShowFirstPicture(Background background) {
         // Without a window picture the desktop's is not kept: the window shows what was beneath
         // it until the stage is presented.
         if (background == Background::None) return;
+        // A fresh stage stays out of memory where it already holds the colour (black), as at an erase.
         PixelBuffer& stage = m_stage.Logical(m_band->Format());
-        stage.Fill(0, 0, stage.Width(), stage.Height(),
-                   stage.MapRgb(BackgroundColour(background)));
+        stage.FillChanging(0, 0, stage.Width(), stage.Height(),
+                           stage.MapRgb(BackgroundColour(background)));
         return;
     }
     if (!m_sdl->HasPixels()) return;
