@@ -484,23 +484,27 @@ void ConversionBesideSdl(benchmark::State& state, int bits, Pattern pattern) {
     for (const RGBQUAD& q : f.colors) colours.push_back(SDL_Color{q.rgbRed, q.rgbGreen, q.rgbBlue, 255});
     SDL_SetPaletteColors(src->format->palette, colours.data(), 0, 256);
     // A few frames per turn, each made again after its conversion (outside the timing), so that
-    // what is converted is as fresh in the caches as a frame just read.
+    // what is converted is as fresh in the caches as a frame just read. SDL's side keeps as many
+    // converted surfaces, each freed just before its slot is converted again (ours are freed as
+    // the frames are made again): both write into as much memory per turn.
     constexpr int kBatch = 4;
     BenchFrame frames[kBatch];
+    SDL_Surface* converted[kBatch] = {};
     bool failed = false;
     TakeTurns(
         state, kBatch, "sdl",
         [&](int n) { failed |= !frames[n].ConvertForKeyedDraw(rig.device.m_pPrimary); },
-        [&](int) {
-            SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SdlFormatFor(bits), 0);
-            benchmark::DoNotOptimize(out);
-            SDL_FreeSurface(out);
+        [&](int n) {
+            SDL_FreeSurface(converted[n]);
+            converted[n] = SDL_ConvertSurfaceFormat(src, SdlFormatFor(bits), 0);
+            benchmark::DoNotOptimize(converted[n]);
         },
         [&] {
             for (BenchFrame& frame : frames) frame.Load(packedDib, bits);
         });
     if (failed) state.SkipWithError("conversion failed");
     state.SetItemsProcessed(state.iterations() * kBatch * 256 * 256);
+    for (SDL_Surface* out : converted) SDL_FreeSurface(out);
     SDL_FreeSurface(src);
 }
 
