@@ -221,64 +221,6 @@ void Memcpy(benchmark::State& state, int bits, int area) {
     state.SetItemsProcessed(state.iterations() * s.cx * s.cy);
 }
 
-// The unkeyed copy and memcpy of the same rows into the same surface, alternating within each
-// round: separate benchmarks each make their own buffers, whose placement in memory (huge pages
-// or not) and the machine's load at the time move large copies by several per cent either way.
-// Each side is timed in this thread's CPU time (the machine is shared), over enough copies to
-// make the clock's own cost small. The manual time is ours; the counters give each side's time
-// per copy and ours over memcpy's.
-void UnkeyedBesideMemcpy(benchmark::State& state, int bits, int area) {
-    const SIZE s = AreaSize(area);
-    const int copies = area == 0 ? 64 : 1;
-    CopyRig rig(bits, s.cx, s.cy, Pattern::Sprite);
-    CSurface* target = rig.device.m_pOffscreen;
-    DDSURFACEDESC d{};
-    d.dwSize = kSurfaceDescSize;
-    target->m_pSurface->Lock(nullptr, &d, 0, nullptr);
-    target->m_pSurface->Unlock(nullptr);  // the pixels stay where they are
-    auto* base = static_cast<std::uint8_t*>(d.lpSurface) + static_cast<std::ptrdiff_t>(rig.y) * d.lPitch + rig.x * (bits / 8);
-    const std::size_t bytes = static_cast<std::size_t>(s.cx) * (bits / 8);
-    auto ours = [&] { target->CopyBits(rig.top, s.cx, s.cy, rig.picture.pitch, rig.x, rig.y, nullptr, bits, FALSE); };
-    auto limit = [&] {
-        std::uint8_t* dst = base;
-        const std::uint8_t* src = rig.top;
-        for (int k = 0; k < s.cy; ++k, dst += d.lPitch, src -= rig.picture.pitch) std::memcpy(dst, src, bytes);
-    };
-    auto cpuNow = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    };
-    auto timed = [&](auto&& copy) {
-        const double t0 = cpuNow();
-        for (int n = 0; n < copies; ++n) {
-            copy();
-            benchmark::ClobberMemory();
-        }
-        return cpuNow() - t0;
-    };
-    double oursTotal = 0, limitTotal = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double o, m;
-        if (oursFirst) {
-            o = timed(ours);
-            m = timed(limit);
-        } else {
-            m = timed(limit);
-            o = timed(ours);
-        }
-        oursFirst = !oursFirst;
-        oursTotal += o;
-        limitTotal += m;
-        state.SetIterationTime(o);
-    }
-    state.counters["memcpy_us"] = benchmark::Counter(limitTotal * 1e6 / static_cast<double>(state.iterations() * copies));
-    state.counters["ours_us"] = benchmark::Counter(oursTotal * 1e6 / static_cast<double>(state.iterations() * copies));
-    state.counters["over_memcpy"] = benchmark::Counter(limitTotal > 0 ? oursTotal / limitTotal : 0);
-    state.SetItemsProcessed(state.iterations() * copies * s.cx * s.cy);
-}
-
 // Two contenders taking turns within each round, each timed in this thread's CPU time over a
 // batch of `batch` calls (enough to make the clock's own cost small), the one that goes first
 // changing every round. Ratios near 1 from separate benchmarks move with the machine's load
@@ -322,6 +264,33 @@ void TakeTurns(benchmark::State& state, int batch, const char* otherName, Ours&&
     state.counters["ours_us"] = benchmark::Counter(oursTotal * 1e6 / calls);
     state.counters[std::string(otherName) + "_us"] = benchmark::Counter(otherTotal * 1e6 / calls);
     state.counters[std::string(otherName) + "_over_ours"] = benchmark::Counter(oursTotal > 0 ? otherTotal / oursTotal : 0);
+}
+
+// The unkeyed copy and memcpy of the same rows into the same surface, taking turns: separate
+// benchmarks each make their own buffers, whose placement in memory (huge pages or not) and the
+// machine's load at the time move large copies by several per cent either way.
+void UnkeyedBesideMemcpy(benchmark::State& state, int bits, int area) {
+    const SIZE s = AreaSize(area);
+    const int copies = area == 0 ? 64 : 1;
+    CopyRig rig(bits, s.cx, s.cy, Pattern::Sprite);
+    CSurface* target = rig.device.m_pOffscreen;
+    DDSURFACEDESC d{};
+    d.dwSize = kSurfaceDescSize;
+    target->m_pSurface->Lock(nullptr, &d, 0, nullptr);
+    target->m_pSurface->Unlock(nullptr);  // the pixels stay where they are
+    auto* base = static_cast<std::uint8_t*>(d.lpSurface) + static_cast<std::ptrdiff_t>(rig.y) * d.lPitch + rig.x * (bits / 8);
+    const std::size_t bytes = static_cast<std::size_t>(s.cx) * (bits / 8);
+    auto ours = [&] { target->CopyBits(rig.top, s.cx, s.cy, rig.picture.pitch, rig.x, rig.y, nullptr, bits, FALSE); };
+    auto limit = [&] {
+        std::uint8_t* dst = base;
+        const std::uint8_t* src = rig.top;
+        for (int k = 0; k < s.cy; ++k, dst += d.lPitch, src -= rig.picture.pitch) std::memcpy(dst, src, bytes);
+    };
+    TakeTurns(state, copies, "memcpy", [&](int) { ours(); }, [&](int) { limit(); }, [] {});
+    // Ours over memcpy's, as the goal is put (the other counters give memcpy's over ours).
+    const double oursUs = state.counters["ours_us"], memcpyUs = state.counters["memcpy_us"];
+    state.counters["over_memcpy"] = benchmark::Counter(memcpyUs > 0 ? oursUs / memcpyUs : 0);
+    state.SetItemsProcessed(state.iterations() * copies * s.cx * s.cy);
 }
 
 enum class SdlMode { Plain, Key, KeyRle };

@@ -208,51 +208,46 @@ void KeyRuns::EndPacking() {
     Shrink(pixels, pixelBytes);
 }
 
-void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
-    if (compareRowsHeld) return;
-    const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
-    std::size_t total = pixelBytes;
-    for (int r = 0; r < height; ++r)
-        if (RunCount(r) == 0) total += used;
+template <class BytesOf, class From>
+void KeyRuns::Restream(BytesOf&& bytesOf, From&& from) {
+    std::size_t total = 0;
+    for (int r = 0; r < height; ++r) total += bytesOf(r);
     std::unique_ptr<std::uint8_t, FreeBytes> stream(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
     if (!stream) throw std::bad_alloc();
-    // The same order as before, top row first, with each row without runs where it is drawn.
+    // Top row first, as a draw walks it.
     std::size_t at = 0;
     for (int r = height - 1; r >= 0; --r) {
-        Row& row = rows[static_cast<std::size_t>(r)];
-        const std::uint32_t n = RunCount(r);
-        const std::uint8_t* from = n == 0 ? bits + static_cast<std::size_t>(r) * rowBytes : pixels.get() + row.pixels;
-        const std::size_t bytes = n == 0 ? used : SolidPixels(RunsOf(r), n) * static_cast<std::size_t>(bpp);
-        std::memcpy(stream.get() + at, from, bytes);
-        row.pixels = static_cast<std::uint32_t>(at);
+        const std::size_t bytes = bytesOf(r);
+        if (bytes) std::memcpy(stream.get() + at, from(r), bytes);
+        rows[static_cast<std::size_t>(r)].pixels = static_cast<std::uint32_t>(at);
         at += bytes;
     }
     pixels = std::move(stream);
     pixelBytes = total;
+}
+
+void KeyRuns::KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes) {
+    if (compareRowsHeld) return;
+    const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
+    // Each row without runs where it is drawn, among the solid pixels of the others.
+    Restream(
+        [&](int r) {
+            const std::uint32_t n = RunCount(r);
+            return n == 0 ? used : SolidPixels(RunsOf(r), n) * static_cast<std::size_t>(bpp);
+        },
+        [&](int r) {
+            return RunCount(r) == 0 ? bits + static_cast<std::size_t>(r) * rowBytes
+                                    : pixels.get() + rows[static_cast<std::size_t>(r)].pixels;
+        });
     compareRowsHeld = true;
 }
 
 void KeyRuns::DropSolid() {
     if (solidDropped) return;
     const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp);
-    std::size_t total = 0;
-    if (compareRowsHeld)
-        for (int r = 0; r < height; ++r)
-            if (RunCount(r) == 0) total += used;
-    std::unique_ptr<std::uint8_t, FreeBytes> stream(static_cast<std::uint8_t*>(std::malloc(total == 0 ? 1 : total)));
-    if (!stream) throw std::bad_alloc();
-    // Top row first, as a draw walks it: each row's record points where the next row without
-    // runs lies.
-    std::size_t at = 0;
-    for (int r = height - 1; r >= 0; --r) {
-        Row& row = rows[static_cast<std::size_t>(r)];
-        const bool whole = compareRowsHeld && RunCount(r) == 0;
-        if (whole) std::memcpy(stream.get() + at, pixels.get() + row.pixels, used);
-        row.pixels = static_cast<std::uint32_t>(at);
-        if (whole) at += used;
-    }
-    pixels = std::move(stream);
-    pixelBytes = total;
+    // Only the rows without runs; each row's record points where the next such row lies.
+    Restream([&](int r) { return compareRowsHeld && RunCount(r) == 0 ? used : std::size_t{0}; },
+             [&](int r) { return pixels.get() + rows[static_cast<std::size_t>(r)].pixels; });
     solidDropped = true;
 }
 

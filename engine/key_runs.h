@@ -87,6 +87,10 @@ struct KeyRuns {
 private:
     // Ends the lengths (the 0 a draw may read past the last row) and gives back their spare room.
     void EndRuns();
+    // Lays the stream out again at its exact size, top row first: bytesOf(row) bytes for each
+    // row, copied from from(row). Throws std::bad_alloc (and leaves the runs as they were).
+    template <class BytesOf, class From>
+    void Restream(BytesOf&& bytesOf, From&& from);
 };
 
 // The columns [left, right) from the first to the last pixel of a row's runs (count lengths,
