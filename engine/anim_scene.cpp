@@ -21,6 +21,23 @@ namespace lumi {
 CAnimScene::CAnimScene(std::string dataDir) : m_strDataDir(std::move(dataDir)) {}
 
 namespace {
+// What a clip draws: its current frame and where.
+struct ClipPlace {
+    const CFrameImage* frame = nullptr;
+    std::int32_t x = 0, y = 0;
+    bool operator==(const ClipPlace&) const = default;
+};
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+ClipPlace PlaceOf(const CAnimClip& clip) {
+    const CMotionStep* s = clip.GetCurrentStep();
+    if (!s) return {};
+    return ClipPlace{clip.FindFrame(s->m_nFrame), s->m_x, s->m_y};
+}
+
 // Rows of the background drawn at once on their way to the screen.
 constexpr int kBandRows = 16;
 }  // namespace
@@ -237,6 +254,29 @@ void CAnimScene::Compose(const RECT* area) {
     for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &a);
 }
 
+void CAnimScene::ComposeAreas(const std::vector<RECT>& areas) {
+    if (!m_pOffscreen || !m_pBackground) return;
+    if (areas.size() < 2 || m_bLeaveRows || !m_rowsLeft.empty()) {
+        for (const RECT& area : areas) Compose(&area);
+        return;
+    }
+    // A scene of many small clips has many areas: each clip's frame is found once, not once an area.
+    std::vector<RECT> placed(m_clips.size());
+    for (std::size_t k = 0; k < m_clips.size(); ++k) {
+        const ClipPlace place = PlaceOf(*m_clips[k]);
+        if (place.frame && place.frame->m_pInfo)
+            placed[k] = RectAt(place.x, place.y, place.frame->m_pInfo->biWidth, place.frame->m_pInfo->biHeight);
+    }
+    for (const RECT& area : areas) {
+        m_pBackground->DrawArea(m_pOffscreen, area, false);
+        for (std::size_t k = 0; k < m_clips.size(); ++k) {
+            const RECT& r = placed[k];
+            if (!IsRectEmpty(r) && r.left < area.right && area.left < r.right && r.top < area.bottom && area.top < r.bottom)
+                m_clips[k]->DrawCurrent(m_pOffscreen, &area);
+        }
+    }
+}
+
 void CAnimScene::GiveRowsTheirBackground(int top, int bottom) {
     const int rows = static_cast<int>(m_rowsLeft.size());
     top = std::max(top, 0);
@@ -316,27 +356,6 @@ bool CAnimScene::PresentFromBackground(const RECT& r, POINT shift) {
     }
     return true;
 }
-
-namespace {
-
-// What a clip draws: its current frame and where.
-struct ClipPlace {
-    const CFrameImage* frame = nullptr;
-    std::int32_t x = 0, y = 0;
-    bool operator==(const ClipPlace&) const = default;
-};
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-ClipPlace PlaceOf(const CAnimClip& clip) {
-    const CMotionStep* s = clip.GetCurrentStep();
-    if (!s) return {};
-    return ClipPlace{clip.FindFrame(s->m_nFrame), s->m_x, s->m_y};
-}
-
-}  // namespace
 
 RECT CAnimScene::Advance() {
     m_bBounced = FALSE;

@@ -74,12 +74,13 @@ void CAnimSaverWnd::ShowChange(RECT area) {
     // Clips that stayed where they were on the same frame would only draw their pixels again,
     // unless a lost surface took them away.
     if (!m_pScene->SurfacesLost()) {
+        m_areas.clear();
         for (RECT moved : m_pScene->MovedAreas()) {
             IntersectRect(&moved, &moved, &area);
-            if (IsRectEmpty(moved)) continue;
-            m_pScene->Compose(&moved);
-            m_pScene->Present(this, &moved, nullptr);
+            if (!IsRectEmpty(moved)) m_areas.push_back(moved);
         }
+        m_pScene->ComposeAreas(m_areas);
+        for (const RECT& moved : m_areas) m_pScene->Present(this, &moved, nullptr);
         return;
     }
     m_pScene->Compose(&area);

@@ -35,6 +35,7 @@ public:
     // State shared by the animated savers; public so tests and tools can watch a run.
     std::unique_ptr<CAnimScene> m_pScene;
     RECT m_rcScreen{};
+    std::vector<RECT> m_areas;  // a tick's moved areas on the screen, kept to save an allocation a tick
     int m_nFrameMs = 0;
     BOOL m_bFrameTimer = FALSE;
     // Ticks the frame timer sleeps through, played at its next wake, and the period it runs at.

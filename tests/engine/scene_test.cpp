@@ -311,7 +311,9 @@ TEST(Scene, TheMovedAreasLeaveOutClipsThatDrawTheSamePictureAndTheStageBetweenCl
 // Composing only the moved areas each tick leaves the offscreen surface as composing all of it
 // would: keyed clips that jump and change frames, and drifting stencils whose frames are mostly
 // pixels they leave alone (a key-coloured corner and a pool of light far from it).
-TEST(Scene, ComposingOnlyTheMovedAreasGivesThePictureOfComposingEverything) {
+// One by one (Compose) or all at once (ComposeAreas, which draws in each area only the clips
+// that reach it), on alternate ticks.
+TEST(Scene, ComposingOnlyTheMovedAreasOneByOneOrTogetherGivesThePictureOfComposingEverything) {
     for (PixelFormat format : {PixelFormat::Xrgb32(), PixelFormat::Rgb565()}) {
         SCOPED_TRACE(format.bits);
         SceneRig rig(format);
@@ -334,16 +336,18 @@ TEST(Scene, ComposingOnlyTheMovedAreasGivesThePictureOfComposingEverything) {
         TheDriftVelocity().x = 13;
         TheDriftVelocity().y = 9;
         rig.scene.Compose(nullptr);
-        int bounces = 0;
+        int bounces = 0, severalAreas = 0;
         for (int tick = 1; tick <= 60; ++tick) {
             SCOPED_TRACE(tick);
             rig.scene.Advance();
             bounces += rig.scene.m_bBounced ? 1 : 0;
             double movedPixels = 0;
             for (const RECT& r : rig.scene.MovedAreas()) {
-                rig.scene.Compose(&r);
+                if (tick % 2 == 0) rig.scene.Compose(&r);
                 movedPixels += static_cast<double>(r.Width()) * r.Height();
             }
+            if (tick % 2 == 1) rig.scene.ComposeAreas(rig.scene.MovedAreas());
+            severalAreas += rig.scene.MovedAreas().size() >= 2 ? 1 : 0;
             const std::vector<std::uint8_t> composed = rig.OffscreenBytes();
             rig.scene.Compose(nullptr);
             ASSERT_TRUE(composed == rig.OffscreenBytes());
@@ -351,6 +355,7 @@ TEST(Scene, ComposingOnlyTheMovedAreasGivesThePictureOfComposingEverything) {
             EXPECT_LT(movedPixels, 30000);
         }
         EXPECT_GE(bounces, 2);
+        EXPECT_GE(severalAreas, 10);
     }
 }
 
