@@ -277,6 +277,21 @@ void CAnimScene::ComposeAreas(const std::vector<RECT>& areas) {
     }
 }
 
+void CAnimScene::ComposeAndPresent(CWnd* owner, const std::vector<RECT>& areas) {
+    // Rows left to a picture's background get theirs in a compose and come from it in a present:
+    // there each area is presented as soon as it is composed, so that what a present shows
+    // does not depend on the areas after it.
+    if (m_bLeaveRows || !m_rowsLeft.empty()) {
+        for (const RECT& area : areas) {
+            Compose(&area);
+            Present(owner, &area, nullptr);
+        }
+        return;
+    }
+    ComposeAreas(areas);
+    for (const RECT& area : areas) Present(owner, &area, nullptr);
+}
+
 void CAnimScene::GiveRowsTheirBackground(int top, int bottom) {
     const int rows = static_cast<int>(m_rowsLeft.size());
     top = std::max(top, 0);

@@ -36,6 +36,8 @@ public:
     // Composes each area as Compose does, looking up where the clips' frames lie once for all
     // of them, and drawing in each area only the clips whose frames reach it.
     void ComposeAreas(const std::vector<RECT>& areas);
+    // Composes the areas and presents each on the owner's screen.
+    void ComposeAndPresent(CWnd* owner, const std::vector<RECT>& areas);
     // With `leave`, a compose of the whole surface over a picture background leaves the rows in
     // which no clip draws unwritten: they stand for the background's rows until a compose reaches
     // them, and Present shows them from the background through a small band surface. A picture the

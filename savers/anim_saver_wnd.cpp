@@ -79,8 +79,7 @@ void CAnimSaverWnd::ShowChange(RECT area) {
             IntersectRect(&moved, &moved, &area);
             if (!IsRectEmpty(moved)) m_areas.push_back(moved);
         }
-        m_pScene->ComposeAreas(m_areas);
-        for (const RECT& moved : m_areas) m_pScene->Present(this, &moved, nullptr);
+        m_pScene->ComposeAndPresent(this, m_areas);
         return;
     }
     m_pScene->Compose(&area);
@@ -98,12 +97,12 @@ void CAnimSaverWnd::ShowSceneChange(std::vector<RECT> before) {
         return;
     }
     m_pScene->AddClipAreas(before);
+    m_areas.clear();
     for (RECT area : before) {
         IntersectRect(&area, &area, &m_rcScreen);
-        if (IsRectEmpty(area)) continue;
-        m_pScene->Compose(&area);
-        m_pScene->Present(this, &area, nullptr);
+        if (!IsRectEmpty(area)) m_areas.push_back(area);
     }
+    m_pScene->ComposeAndPresent(this, m_areas);
 }
 
 void CAnimSaverWnd::ShowAll() {
