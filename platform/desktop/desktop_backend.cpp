@@ -451,16 +451,17 @@ void DesktopBackend::Wait(std::optional<std::int64_t> due) {
     int timeout = -1;
     if (due) timeout = static_cast<int>(std::clamp<std::int64_t>(*due - NowMs(), 0, 1'000'000));
     if (timeout == 0) return;
+    m_x->Flush();
+    // A window's end read with a reply during the turn is already queued: the socket stays quiet.
+    if (m_x->EventsQueued()) return;
     if (m_video > 0) {
         const int ms = timeout < 0 ? kLongestSdlWaitMs : std::min(timeout, kLongestSdlWaitMs);
         // SDL reads every source it has before it waits, which the turn of the loop just did: with
         // a window, wait on the connections themselves (fewer reads each tick).
-        m_x->Flush();
         if (m_sdl && m_sdl->WaitForInput(ms, {m_x->Fd(), m_signals.WakeFd()})) return;
         SDL_WaitEventTimeout(nullptr, ms);
         return;
     }
-    m_x->Flush();
     pollfd fds[2] = {{m_x->Fd(), POLLIN, 0}, {m_signals.WakeFd(), POLLIN, 0}};
     poll(fds, m_signals.WakeFd() >= 0 ? 2 : 1, timeout);
 }

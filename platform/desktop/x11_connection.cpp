@@ -378,4 +378,6 @@ int X11Connection::Fd() const { return ConnectionNumber(m_display); }
 
 void X11Connection::Flush() { XFlush(m_display); }
 
+bool X11Connection::EventsQueued() { return XEventsQueued(m_display, QueuedAlready) > 0; }
+
 }  // namespace lumi

@@ -60,6 +60,9 @@ public:
     std::vector<XWindowId> TakeGone();
     int Fd() const;
     void Flush();
+    // Whether events wait in the connection's queue, read there by a call that waited for a
+    // reply: a poll of Fd() does not see them, so a wait must not start.
+    bool EventsQueued();
 
     // Puts our error handler first again (a toolkit that opens its own connection replaces it);
     // errors on `toolkitDisplay` still go to the toolkit's handler.

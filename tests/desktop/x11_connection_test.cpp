@@ -1,6 +1,9 @@
-// Our own X connection on a real X server: reading the picture under a window.
+// Our own X connection on a real X server: reading the picture under a window, and seeing a
+// watched window go.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,6 +61,33 @@ TEST(DesktopReadPicture, BandByBandGivesTheScreenAsItIs) {
         connection.reset();
         unsetenv("DISPLAY");
     }
+}
+
+// A watched window's end that a call waiting for a reply has read into the queue leaves the
+// socket quiet: the connection must say the event waits, or the loop would wait on the socket
+// for ever (a preview whose host is gone would never end).
+TEST(DesktopWatchedWindow, AnEndReadWithAReplyIsSeenAsQueuedThoughTheSocketIsQuiet) {
+    std::string why;
+    std::unique_ptr<Xvfb> x = Xvfb::Start(320, 240, 24, why);
+    if (!x) GTEST_SKIP() << why;
+    ASSERT_EQ(setenv("DISPLAY", x->Display().c_str(), 1), 0);
+    std::unique_ptr<X11Connection> connection = X11Connection::Open();
+    ASSERT_NE(connection, nullptr);
+    const unsigned long host = x->MakeWindow(10, 10, 100, 80, {0, 128, 0});
+    connection->Watch(host, true);
+    EXPECT_TRUE(connection->TakeGone().empty());
+    EXPECT_FALSE(connection->EventsQueued());
+    x->DestroyWindow(host);
+    // A round trip reads what the server sent before its reply: the end of the window.
+    EXPECT_FALSE(connection->WindowRect(host).has_value());
+    pollfd socket{connection->Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&socket, 1, 0), 0) << "the event was expected in the queue, not on the socket";
+    EXPECT_TRUE(connection->EventsQueued());
+    const std::vector<XWindowId> gone = connection->TakeGone();
+    EXPECT_NE(std::find(gone.begin(), gone.end(), host), gone.end());
+    EXPECT_FALSE(connection->EventsQueued());
+    connection.reset();
+    unsetenv("DISPLAY");
 }
 
 }  // namespace
