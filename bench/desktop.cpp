@@ -192,6 +192,29 @@ BENCHMARK(BM_DesktopTick)
     ->ArgNames({"mode", "scale"})
     ->Unit(benchmark::kMicrosecond);
 
+// The loop as it runs in use for `seconds`: it waits for its timers and wakes for them;
+// `afterTurn` runs after each turn. What the program and the X server took meanwhile.
+struct PacedRun {
+    double turns = 0, seconds = 0, ours = 0, server = 0;
+};
+template <class AfterTurn>
+PacedRun RunPaced(DesktopSaver& saver, double seconds, AfterTurn&& afterTurn) {
+    PacedRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
+    const double serverBefore = Server().CpuSeconds();
+    while (run.seconds < seconds && !saver.backend->Windows().QuitPosted()) {
+        saver.backend->WaitForNextTurn();
+        saver.backend->PumpOnce();
+        afterTurn();
+        ++run.turns;
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    run.ours = ProcessCpuSeconds() - cpuBefore;
+    run.server = Server().CpuSeconds() - serverBefore;
+    return run;
+}
+
 // The saver as it runs in use for kPacedSeconds: the loop waits for its timers (the rose saver's
 // switch included) and wakes for them, so every tick finds the caches as other processes left
 // them, and the timer sleeps through ticks that change nothing unless `sleep` is 0. The waits take
@@ -210,25 +233,13 @@ void BM_DesktopTickPaced(benchmark::State& state) {
     saver.UntilFirstPresent();
     for (auto _ : state) {
         const int before = saver.presents;
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = ProcessCpuSeconds();
-        const double serverBefore = Server().CpuSeconds();
-        double turns = 0, seconds = 0;
-        while (seconds < kPacedSeconds && !saver.backend->Windows().QuitPosted()) {
-            saver.backend->WaitForNextTurn();
-            saver.backend->PumpOnce();
-            ++turns;
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        const double ours = ProcessCpuSeconds() - cpuBefore;
-        const double server = Server().CpuSeconds() - serverBefore;
-        const double ticks = seconds / 0.030;
-        state.SetIterationTime(ours / ticks);
-        state.counters["cpu%"] = benchmark::Counter(ours / seconds * 100.0);
-        state.counters["x_cpu%"] = benchmark::Counter(server / seconds * 100.0);
-        state.counters["total%"] = benchmark::Counter((ours + server) / seconds * 100.0);
-        state.counters["turns/s"] = benchmark::Counter(turns / seconds);
-        state.counters["presents/s"] = benchmark::Counter((saver.presents - before) / seconds);
+        const PacedRun run = RunPaced(saver, kPacedSeconds, [] {});
+        state.SetIterationTime(run.ours / (run.seconds / 0.030));
+        state.counters["cpu%"] = benchmark::Counter(run.ours / run.seconds * 100.0);
+        state.counters["x_cpu%"] = benchmark::Counter(run.server / run.seconds * 100.0);
+        state.counters["total%"] = benchmark::Counter((run.ours + run.server) / run.seconds * 100.0);
+        state.counters["turns/s"] = benchmark::Counter(run.turns / run.seconds);
+        state.counters["presents/s"] = benchmark::Counter((saver.presents - before) / run.seconds);
     }
 }
 BENCHMARK(BM_DesktopTickPaced)
@@ -270,28 +281,17 @@ void BM_DesktopTurnByArea(benchmark::State& state) {
     const RECT area{100, 100, 100 + side, 100 + side};
     std::uint32_t colour = 0x102030;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = ProcessCpuSeconds();
-        const double serverBefore = Server().CpuSeconds();
-        double turns = 0, seconds = 0;
-        while (seconds < kPacedSeconds && !saver.backend->Windows().QuitPosted()) {
-            saver.backend->WaitForNextTurn();
-            saver.backend->PumpOnce();
-            if (side > 0) {
-                colour ^= 0x0F0F0F;
-                for (int y = area.top; y < area.bottom; ++y)
-                    std::fill_n(reinterpret_cast<std::uint32_t*>(screen.Row(y)) + area.left, side, colour);
-                saver.backend->FramePresented(area, area);
-            }
-            ++turns;
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        const double ours = ProcessCpuSeconds() - cpuBefore;
-        const double server = Server().CpuSeconds() - serverBefore;
-        state.SetIterationTime(ours / turns);
-        state.counters["cpu_us/turn"] = benchmark::Counter(ours / turns * 1e6);
-        state.counters["x_cpu_us/turn"] = benchmark::Counter(server / turns * 1e6);
-        state.counters["turns/s"] = benchmark::Counter(turns / seconds);
+        const PacedRun run = RunPaced(saver, kPacedSeconds, [&] {
+            if (side == 0) return;
+            colour ^= 0x0F0F0F;
+            for (int y = area.top; y < area.bottom; ++y)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(screen.Row(y)) + area.left, side, colour);
+            saver.backend->FramePresented(area, area);
+        });
+        state.SetIterationTime(run.ours / run.turns);
+        state.counters["cpu_us/turn"] = benchmark::Counter(run.ours / run.turns * 1e6);
+        state.counters["x_cpu_us/turn"] = benchmark::Counter(run.server / run.turns * 1e6);
+        state.counters["turns/s"] = benchmark::Counter(run.turns / run.seconds);
     }
     wnd->KillTimer(kBenchTimer);
 }

@@ -295,29 +295,45 @@ void UnkeyedBesideMemcpy(benchmark::State& state, int bits, int area) {
 
 enum class SdlMode { Plain, Key, KeyRle };
 
+// SDL's side of a blit: a surface over a picture's rows (which must outlive it), keyed on 0 and
+// RLE-encoded as `mode` says, and a target of the screen's size; both freed with it.
+struct SdlBlitPair {
+    SDL_Surface* src = nullptr;
+    SDL_Surface* dst = nullptr;
+    SdlBlitPair(Picture& p, int bits, SdlMode mode) {
+        src = SDL_CreateRGBSurfaceWithFormatFrom(p.rows.data(), p.width, p.height, bits, p.pitch, SdlFormatFor(bits));
+        dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits, SdlFormatFor(bits));
+        if (!src || !dst) return;
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        if (mode != SdlMode::Plain) SDL_SetColorKey(src, SDL_TRUE, 0);
+        if (mode == SdlMode::KeyRle) SDL_SetSurfaceRLE(src, 1);
+    }
+    SdlBlitPair(const SdlBlitPair&) = delete;
+    SdlBlitPair& operator=(const SdlBlitPair&) = delete;
+    ~SdlBlitPair() {
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+    }
+    explicit operator bool() const { return src && dst; }
+};
+
 void SdlBlit(benchmark::State& state, int bits, int area, Pattern pattern, SdlMode mode) {
     const SIZE s = AreaSize(area);
     Picture p = MakePicture(s.cx, s.cy, bits, pattern);
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(p.rows.data(), s.cx, s.cy, bits, p.pitch, SdlFormatFor(bits));
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits, SdlFormatFor(bits));
-    if (!src || !dst) {
+    SdlBlitPair sdl(p, bits, mode);
+    if (!sdl) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    if (mode != SdlMode::Plain) SDL_SetColorKey(src, SDL_TRUE, 0);
-    if (mode == SdlMode::KeyRle) SDL_SetSurfaceRLE(src, 1);
     const int x = (kScreenW - s.cx) / 2, y = (kScreenH - s.cy) / 2;
     SDL_Rect r{x, y, s.cx, s.cy};
-    SDL_BlitSurface(src, nullptr, dst, &r);  // the RLE encoding happens at the first blit
+    SDL_BlitSurface(sdl.src, nullptr, sdl.dst, &r);  // the RLE encoding happens at the first blit
     for (auto _ : state) {
         r = SDL_Rect{x, y, s.cx, s.cy};
-        SDL_BlitSurface(src, nullptr, dst, &r);
+        SDL_BlitSurface(sdl.src, nullptr, sdl.dst, &r);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * s.cx * s.cy);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
 
 // The key-transparent draw of a frame (as OurDraw) and SDL's RLE blit of the same pixels, taking
@@ -331,28 +347,22 @@ void KeyedBesideSdlRle(benchmark::State& state, int bits, int area, Pattern patt
     const POINT pos{rig.x, rig.y};
     frame.Draw(rig.device.m_pOffscreen, &whole, &pos, TRUE, FALSE);  // finds the runs
     Picture p = rig.picture;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(p.rows.data(), s.cx, s.cy, bits, p.pitch, SdlFormatFor(bits));
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, bits, SdlFormatFor(bits));
-    if (!src || !dst) {
+    SdlBlitPair sdl(p, bits, SdlMode::KeyRle);
+    if (!sdl) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_SetColorKey(src, SDL_TRUE, 0);
-    SDL_SetSurfaceRLE(src, 1);
     SDL_Rect r{rig.x, rig.y, s.cx, s.cy};
-    SDL_BlitSurface(src, nullptr, dst, &r);  // the RLE encoding happens at the first blit
+    SDL_BlitSurface(sdl.src, nullptr, sdl.dst, &r);  // the RLE encoding happens at the first blit
     TakeTurns(
         state, area == 0 ? 64 : 1, "sdl_rle",
         [&](int) { frame.Draw(rig.device.m_pOffscreen, &whole, &pos, TRUE, FALSE); },
         [&](int) {
             r = SDL_Rect{rig.x, rig.y, s.cx, s.cy};
-            SDL_BlitSurface(src, nullptr, dst, &r);
+            SDL_BlitSurface(sdl.src, nullptr, sdl.dst, &r);
         },
         [] {});
     state.SetItemsProcessed(state.iterations() * (area == 0 ? 64 : 1) * s.cx * s.cy);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
 
 PackFrame NoiseFrame256() {
