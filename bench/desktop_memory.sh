@@ -9,23 +9,13 @@
 set -uo pipefail
 build=$(realpath "${1:?usage: desktop_memory.sh BUILD_FOLDER [SECONDS]}")
 seconds=${2:-30}
-program="$build/lumidrea"
-[[ -x $program ]] || { echo "no program at $program"; exit 1; }
+lumidrea="$build/lumidrea"
+[[ -x $lumidrea ]] || { echo "no program at $lumidrea"; exit 1; }
 [[ -d $build/share/lumidrea/dat ]] || { echo "no demo data in $build/share/lumidrea/dat"; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -ac >"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for ((i = 0; i < 150; i++)); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/desktop_session.sh"
+desktop_session_start
+desktop_xvfb_start
 
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "$1" 2>/dev/null; }
 mib() { awk -v k="${1:-0}" 'BEGIN {printf "%.1f", k / 1024}'; }
@@ -33,12 +23,14 @@ names=([0]=tile [1]=wandering [2]=revue [3]=rose [4]=finger)
 printf '| saver | peak (VmHWM) | at the end (VmRSS) | of which shared (RssShmem) |\n|---|---:|---:|---:|\n'
 for mode in ${LUMIDREA_MODES:-0 1 2 3 4}; do
   printf '[Settings]\nSaverNum=%s\nAppDir=%s/share/lumidrea/\n' "$mode" "$build" >"$work/settings.ini"
-  LUMIDREA_SETTINGS="$work/settings.ini" "$program" /s >/dev/null 2>&1 &
+  LUMIDREA_SETTINGS="$work/settings.ini" "$lumidrea" /s >/dev/null 2>&1 &
   pid=$!
+  program=$pid
   sleep "$seconds"
   hwm=$(kib "/proc/$pid/status" VmHWM) rss=$(kib "/proc/$pid/status" VmRSS)
   shm=$(kib "/proc/$pid/status" RssShmem)
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  program=""
   printf '| %s | %s MiB | %s MiB | %s MiB |\n' "${names[$mode]}" "$(mib "$hwm")" "$(mib "$rss")" "$(mib "$shm")"
 done

@@ -11,21 +11,9 @@ set -uo pipefail
 build=$(realpath "${1:?usage: desktop_speed.sh BUILD_FOLDER [SECONDS]}")
 seconds=${2:-10}
 [[ -x $build/lumidrea ]] || { echo "no $build/lumidrea"; exit 1; }
-work=$(mktemp -d)
-xvfb=""
-program=""
-finish() {
-  [[ -n $program ]] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac >/dev/null 2>&1 &
-xvfb=$!
-for ((i = 0; i < 150; i++)); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/desktop_session.sh"
+desktop_session_start
+desktop_xvfb_start
 export LUMIDREA_SETTINGS="$work/settings.ini"
 ticks=$(getconf CLK_TCK)
 cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }

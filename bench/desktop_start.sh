@@ -17,32 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:?usage: desktop_start.sh BUILD_FOLDER [STARTS]}")
 starts=${2:-5}
 [[ -x $build/lumidrea ]] || { echo "no $build/lumidrea"; exit 1; }
-work=$(mktemp -d)
-xvfb=""
-program=""
-finish() {
-  # A job killed before it has become the program runs this too: only the script cleans up.
-  [[ $BASHPID == "$$" ]] || return 0
-  [[ -n $program ]] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  [[ -s $work/watch.err ]] && sort "$work/watch.err" | uniq -c >&2
-  rm -rf "$work"
-}
-trap finish EXIT
+source "$here/desktop_session.sh"
+desktop_session_start
 watch=$work/screen_wait
 cc -O2 -o "$watch" "$here/../tests/win32/screen_wait.c" -lX11 || { echo "the screen watcher does not build"; exit 1; }
-# An Xvfb screen of its own whose desktop is white (-wr) or black (-br).
-xvfb_start() {
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  local file=$work/display$1
-  rm -f "$file"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 "$1" -nolisten tcp -ac 3>"$file" >/dev/null 2>&1 &
-  xvfb=$!
-  local i
-  for ((i = 0; i < 150; i++)); do [[ -s $file ]] && break; sleep 0.1; done
-  [[ -s $file ]] || { echo "Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -n1 "$file")"
-}
 export LUMIDREA_SETTINGS="$work/settings.ini"
 # Until the screen is one colour again (the last saver's window gone).
 screen_cleared() {
@@ -59,7 +37,7 @@ start_once() {
   local -n into=$1
   shift
   screen_cleared || { echo "the screen stayed drawn on after a saver ended"; exit 1; }
-  "$watch" "$@" >"$work/seen" 2>>"$work/watch.err" &
+  "$watch" "$@" >"$work/seen" 2>/dev/null &
   local watcher=$!
   sleep 0.3
   local start
@@ -93,10 +71,10 @@ for mode in ${LUMIDREA_MODES:-0 1 2 3 4}; do
     [[ -n ${LUMIDREA_SCALE:-} ]] && echo "Scale=$LUMIDREA_SCALE"
   } > "$LUMIDREA_SETTINGS"
   shown=() drawn=() cpu=()
-  xvfb_start -wr
+  desktop_xvfb_start -wr
   for ((n = 0; n < starts; n++)); do start_once shown --changed 10000; done
   shown_cpu=("${cpu[@]}")
-  xvfb_start -br
+  desktop_xvfb_start -br
   for ((n = 0; n < starts; n++)); do start_once drawn 10000; done
   printf '| %s | %s | %s | %s | %s; %s |\n' "${names[$mode]}" "$(median "${shown[@]}")" "$(median "${drawn[@]}")" \
     "$(median "${shown_cpu[@]}")" \
