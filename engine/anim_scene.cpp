@@ -229,19 +229,16 @@ void CAnimScene::Compose(const RECT* area) {
     RECT inside;
     if (m_bLeaveRows && !m_pBackground->IsSolid() && IntersectRect(&inside, &a, &whole) && inside == whole) {
         // Only the rows a clip draws in are composed; the others are left to the background.
-        std::vector<std::uint8_t> drawn(static_cast<std::size_t>(whole.bottom), 0);
+        m_rowsLeft.assign(static_cast<std::size_t>(whole.bottom), 1);
         std::vector<RECT> areas;
         AddClipAreas(areas);
         for (const RECT& r : areas)
-            for (int y = std::max(r.top, 0); y < std::min(r.bottom, whole.bottom); ++y) drawn[static_cast<std::size_t>(y)] = 1;
-        m_rowsLeft.assign(drawn.size(), 0);
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, whole.bottom); ++y) m_rowsLeft[static_cast<std::size_t>(y)] = 0;
         for (int y = 0; y < whole.bottom;) {
+            const std::uint8_t left = m_rowsLeft[static_cast<std::size_t>(y)];
             int end = y + 1;
-            while (end < whole.bottom && drawn[static_cast<std::size_t>(end)] == drawn[static_cast<std::size_t>(y)]) ++end;
-            if (drawn[static_cast<std::size_t>(y)])
-                m_pBackground->DrawArea(m_pOffscreen, RECT{0, y, whole.right, end}, true);
-            else
-                std::fill(m_rowsLeft.begin() + y, m_rowsLeft.begin() + end, std::uint8_t{1});
+            while (end < whole.bottom && m_rowsLeft[static_cast<std::size_t>(end)] == left) ++end;
+            if (!left) m_pBackground->DrawArea(m_pOffscreen, RECT{0, y, whole.right, end}, true);
             y = end;
         }
         for (CAnimClip* clip : m_clips) clip->DrawCurrent(m_pOffscreen, &whole);
