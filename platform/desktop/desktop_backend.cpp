@@ -26,8 +26,9 @@ namespace {
 // SDL cannot wait on our own descriptors (the termination pipe, our X connection): it waits at
 // most this long so they are looked at in time.
 constexpr int kLongestSdlWaitMs = 100;
-// The band a stage reaches its window through: 136 rows of a 1920-pixel window at 32 bits, and
-// the areas of most ticks at once (one round trip). Its pages are resident only once used.
+// The band a stage reaches its window through: 136 rows of a 1920-pixel window at 32 bits. The
+// pieces of several ticks follow one another round it, so a round trip to the server is needed
+// only when it comes round to pieces not yet known to have been read.
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 }  // namespace
 
@@ -458,12 +459,15 @@ void DesktopBackend::Wait(std::optional<std::int64_t> due) {
         const int ms = timeout < 0 ? kLongestSdlWaitMs : std::min(timeout, kLongestSdlWaitMs);
         // SDL reads every source it has before it waits, which the turn of the loop just did: with
         // a window, wait on the connections themselves (fewer reads each tick).
-        if (m_sdl && m_sdl->WaitForInput(ms, {m_x->Fd(), m_signals.WakeFd()})) return;
+        if (m_sdl && m_sdl->WaitForInput(ms, {m_x->Fd(), m_signals.WakeFd()})) {
+            if (m_sdl->LastWaitRanOut()) m_x->WaitRanOut();
+            return;
+        }
         SDL_WaitEventTimeout(nullptr, ms);
         return;
     }
     pollfd fds[2] = {{m_x->Fd(), POLLIN, 0}, {m_signals.WakeFd(), POLLIN, 0}};
-    poll(fds, m_signals.WakeFd() >= 0 ? 2 : 1, timeout);
+    if (poll(fds, m_signals.WakeFd() >= 0 ? 2 : 1, timeout) == 0) m_x->WaitRanOut();
 }
 
 int DesktopBackend::RunMessageLoop() {

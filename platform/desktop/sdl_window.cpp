@@ -150,9 +150,10 @@ bool SdlWindow::WaitForInput(int timeoutMs, std::initializer_list<int> others) {
     Display* display = XDisplay();
     if (!display) return false;
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    // Xlib's flush also reads what the socket holds: events read with a reply, or now, wait in
+    // the client's queue, where a poll of the socket does not see them.
     XFlush(display);
-    // Events read with a reply wait in the client's queues, not on the socket.
-    if (XEventsQueued(display, QueuedAfterReading) > 0) return true;
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
     pollfd fds[4] = {{ConnectionNumber(display), POLLIN, 0}};
     nfds_t count = 1;
     for (int fd : others)

@@ -62,6 +62,8 @@ public:
     // does not read every source SDL has first: the loop has just done that. False when the
     // window is not on X (nothing waited): wait through SDL then.
     bool WaitForInput(int timeoutMs, std::initializer_list<int> others);
+    // Whether the last WaitForInput ran out with every descriptor it watched silent throughout.
+    bool LastWaitRanOut() const { return m_connectionQuiet; }
     // Whether SDL holds events, or its X connection has some to read: without, SDL's pump (which
     // asks the connection about several kinds of event in turn) has nothing to do. True when the
     // window is not on X. Right after a wait that ran out with nothing queued and nothing to read,

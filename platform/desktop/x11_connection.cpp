@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace lumi {
 namespace {
@@ -363,7 +364,8 @@ std::vector<XWindowId> X11Connection::TakeGone() {
         m_watched.erase(it);
         gone.push_back(w);
     };
-    while (XPending(m_display)) {
+    const bool read = !std::exchange(m_quiet, false);
+    while (read ? XPending(m_display) : XEventsQueued(m_display, QueuedAlready)) {
         XEvent e;
         XNextEvent(m_display, &e);
         if (e.type == DestroyNotify) note(e.xdestroywindow.window);
@@ -376,7 +378,12 @@ std::vector<XWindowId> X11Connection::TakeGone() {
 
 int X11Connection::Fd() const { return ConnectionNumber(m_display); }
 
-void X11Connection::Flush() { XFlush(m_display); }
+void X11Connection::Flush() {
+    // Xlib's flush reads the socket too, a system call or two, though most turns made no request.
+    if (XNextRequest(m_display) == m_flushedBefore) return;
+    XFlush(m_display);
+    m_flushedBefore = XNextRequest(m_display);
+}
 
 bool X11Connection::EventsQueued() { return XEventsQueued(m_display, QueuedAlready) > 0; }
 

@@ -59,7 +59,11 @@ public:
     // Handles what the server sent; returns the watched windows that went since the last call.
     std::vector<XWindowId> TakeGone();
     int Fd() const;
+    // Sends the requests made since the last flush (nothing to do without any).
     void Flush();
+    // A wait on Fd() ran out with nothing to read: the next TakeGone handles only what is
+    // already queued, without reading the socket (what came since wakes the next wait at once).
+    void WaitRanOut() { m_quiet = true; }
     // Whether events wait in the connection's queue, read there by a call that waited for a
     // reply: a poll of Fd() does not see them, so a wait must not start.
     bool EventsQueued();
@@ -80,6 +84,8 @@ private:
     _XDisplay* m_display;
     unsigned long m_invisibleCursor = 0;
     std::vector<XWindowId> m_watched;
+    unsigned long m_flushedBefore = 0;  // the number the next request had at the last flush
+    bool m_quiet = false;
     XWindowId m_noticeWindow = 0;
     std::string m_notice;
     void DrawNotice();

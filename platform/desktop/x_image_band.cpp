@@ -122,18 +122,28 @@ PixelBuffer XImageBand::Take(int width, int height) {
     const std::size_t stride = StrideOf(width, m_bitsPerPixel, m_pad);
     height = std::min(height, RowsFor(width));
     const std::size_t bytes = stride * static_cast<std::size_t>(height);
-    const std::size_t start = (m_used + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
-    if (start + bytes > m_capacity) {
-        Finish();
-        m_used = 0;
-    } else {
-        m_used = start;
-    }
-    m_piece = m_bits + m_used;
-    m_used += bytes;
+    std::size_t start = (m_used + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
+    if (start + bytes > m_capacity) start = 0;  // round to the band's start
+    UntilReadBetween(start, start + bytes);
+    m_piece = m_bits + start;
+    m_used = start + bytes;
     m_pieceWidth = width;
     m_pieceHeight = height;
     return PixelBuffer::Wrap(m_piece, width, height, static_cast<int>(stride), m_format);
+}
+
+void XImageBand::UntilReadBetween(std::size_t begin, std::size_t end) {
+    // The server handles a connection's requests in order: what it answered last tells how far
+    // it has read, with no question asked.
+    const unsigned long handled = LastKnownRequestProcessed(m_display);
+    while (!m_unread.empty() && m_unread.front().request <= handled) m_unread.pop_front();
+    for (const Unread& u : m_unread) {
+        if (u.begin < end && begin < u.end) {
+            XSync(m_display, False);
+            m_unread.clear();
+            return;
+        }
+    }
 }
 
 void XImageBand::Put(int x, int y) {
@@ -143,10 +153,14 @@ void XImageBand::Put(int x, int y) {
     m_image->bytes_per_line = static_cast<int>(StrideOf(m_pieceWidth, m_bitsPerPixel, m_pad));
     m_image->data = reinterpret_cast<char*>(m_piece);
     const auto w = static_cast<unsigned>(m_pieceWidth), h = static_cast<unsigned>(m_pieceHeight);
-    if (m_shared)
+    if (m_shared) {
         XShmPutImage(m_display, m_window, m_gc, m_image, 0, 0, x, y, w, h, False);
-    else
+        const auto begin = static_cast<std::size_t>(m_piece - m_bits);
+        m_unread.push_back(Unread{begin, begin + static_cast<std::size_t>(m_image->bytes_per_line) * m_pieceHeight,
+                                  XNextRequest(m_display) - 1});
+    } else {
         XPutImage(m_display, m_window, m_gc, m_image, 0, 0, x, y, w, h);  // copied out before it returns
+    }
     m_image->data = nullptr;
     m_piece = nullptr;
     m_pending = true;
@@ -162,16 +176,9 @@ void XImageBand::Fill(const RECT& area, std::uint32_t pixel) {
 
 void XImageBand::Finish() {
     m_piece = nullptr;
-    if (!m_pending) {
-        m_used = 0;
-        return;
-    }
+    if (!m_pending) return;
     m_pending = false;
-    m_used = 0;
-    if (m_shared)
-        XSync(m_display, False);
-    else
-        XFlush(m_display);
+    XFlush(m_display);
 }
 
 }  // namespace lumi

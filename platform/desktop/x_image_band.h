@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/core/pixels.h"
@@ -30,19 +31,22 @@ public:
     // The most rows of `width` pixels one piece can have (at least 1).
     int RowsFor(int width) const;
     // A piece of `width` x `height` pixels to draw in (height at most RowsFor(width)), valid
-    // until the next Take or Finish. When the band is full it waits first for the server to
-    // have read what was put (one round trip).
+    // until the next Take or Finish. Pieces follow one another round the band, across Finish
+    // calls; before one is handed out over memory put earlier and not yet known to have been
+    // read by the server, it waits for the server to have read it (one round trip).
     PixelBuffer Take(int width, int height);
     // Puts the piece last taken on the window with its top-left pixel at (x, y).
     void Put(int x, int y);
     // Fills `area` of the window with a pixel value of Format().
     void Fill(const RECT& area, std::uint32_t pixel);
-    // Sends everything and, when something was put through shared memory, waits for the server
-    // to have read it: the band is free again. One round trip.
+    // Sends everything put or filled. Nothing is waited for: the server reads the pieces in
+    // its own time, and Take does not write over one it may not have read yet.
     void Finish();
 
 private:
     XImageBand() = default;
+    // Waits, if need be, until the server has read every piece that lies in [begin, end).
+    void UntilReadBetween(std::size_t begin, std::size_t end);
 
     _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
@@ -53,7 +57,14 @@ private:
     std::unique_ptr<std::uint8_t[]> m_local;  // the band otherwise
     std::uint8_t* m_bits = nullptr;
     std::size_t m_capacity = 0;
-    std::size_t m_used = 0;  // bytes taken since the server last read the band
+    std::size_t m_used = 0;  // where the next piece starts
+    // Pieces put through shared memory that the server may not have read yet, oldest first:
+    // their bytes in the band and the number of the request that puts them.
+    struct Unread {
+        std::size_t begin, end;
+        unsigned long request;
+    };
+    std::deque<Unread> m_unread;
     bool m_shared = false;
     bool m_pending = false;  // something was put since the last Finish
     PixelFormat m_format;
