@@ -291,6 +291,7 @@ namespace {
 // Plain: block copies by memcpy, fills 16 bytes at a time.
 template <int Bpp>
 struct PlainRunOps {
+    static constexpr bool kFetchesAhead = false;
     explicit PlainRunOps(const std::uint8_t* k) {
         std::memcpy(key, k, Bpp);
 #ifdef LUMI_X86
@@ -370,39 +371,77 @@ inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t by
     }
 }
 
-// SSE2: runs copied inline in 16-byte vectors, stored on the destination's 16-byte boundaries,
-// the last one ending at the run's end. Measured against a C library that also keeps to SSE2
-// (as on a processor without AVX): the call and memcpy's size checks per run cost more than
-// they save on a sprite's runs of a few hundred bytes.
+// SSE2: runs copied inline in 16-byte vectors, without a call (the call and memcpy's size checks
+// per run cost more than they save on a sprite's runs of a few hundred bytes, even against a C
+// library held to SSE2). A run of up to 64 bytes is two or four overlapping moves from both of
+// its ends; a longer one is its whole 64-byte blocks stored on the destination's 16-byte
+// boundaries, then its last 64 bytes (loaded first) over the blocks' end: no loop but the one
+// over the blocks, so a row's runs of sprite lengths take one mispredicted branch at most.
+//
+// Each copy also asks for the destination's lines of the next row (`ahead`), one per block as
+// it goes: the next row lies a pitch away, further than the processor fetches ahead by itself,
+// and asking for a whole run's lines at once before copying held the copy up while the
+// requests waited for room.
 template <int Bpp>
 struct Sse2RunOps {
+    static constexpr bool kFetchesAhead = true;
     explicit Sse2RunOps(const std::uint8_t* k) : plain(k) {}
-    void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+    void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) const {
+        CopyRun<true>(dst, src, bytes, ahead);
+    }
+    void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const { CopyRun<false>(dst, src, bytes, dst); }
+    template <bool Fetch>
+    static void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) {
+        auto fetch = [&](std::size_t at) {
+            if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+        };
         if (bytes >= kLongCopy) {
+            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
+            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
-        if (bytes < 16) {
-            CopyShort(dst, src, bytes);
+        auto load = [src](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)); };
+        auto store = [dst](std::size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v); };
+        if (bytes <= 64) {
+            fetch(0);
+            fetch(bytes - 1);
+            if (bytes < 16) {
+                CopyShort(dst, src, bytes);
+            } else if (bytes <= 32) {
+                const __m128i a = load(0), b = load(bytes - 16);
+                store(0, a);
+                store(bytes - 16, b);
+            } else {
+                const __m128i a = load(0), b = load(16), c = load(bytes - 32), d = load(bytes - 16);
+                store(0, a);
+                store(16, b);
+                store(bytes - 32, c);
+                store(bytes - 16, d);
+            }
             return;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        const __m128i head = load(0);
+        const __m128i t0 = load(bytes - 64), t1 = load(bytes - 48), t2 = load(bytes - 32), t3 = load(bytes - 16);
+        store(0, head);
         std::size_t i = 16 - (reinterpret_cast<std::uintptr_t>(dst) & 15);
         for (; i + 64 <= bytes; i += 64) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+            fetch(i);
+            const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), a);
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
         }
-        for (; i + 16 <= bytes; i += 16)
-            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        if (i < bytes)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+        // The lines the loop did not ask for: the first, and at most two at the end. (Asking for
+        // the first before the loop held the copy up.)
+        fetch(0);
+        fetch(i < bytes ? i : bytes - 1);
+        fetch(bytes - 1);
+        store(bytes - 64, t0);
+        store(bytes - 48, t1);
+        store(bytes - 32, t2);
+        store(bytes - 16, t3);
     }
     void Fill(std::uint8_t* dst, std::size_t n) const { plain.Fill(dst, n); }
     PlainRunOps<Bpp> plain;
@@ -418,6 +457,7 @@ struct Sse2RunOps {
 
 template <int Bpp>
 struct Avx2RunOps {
+    static constexpr bool kFetchesAhead = false;
     LUMI_AVX2 explicit Avx2RunOps(const std::uint8_t* k) : plain(k) {
         if constexpr (Bpp == 2 || Bpp == 4) vector = _mm256_broadcastsi128_si256(plain.vector);
     }
@@ -480,6 +520,7 @@ struct Avx2RunOps {
 
 template <int Bpp>
 struct Avx512RunOps {
+    static constexpr bool kFetchesAhead = false;
     LUMI_AVX512 explicit Avx512RunOps(const std::uint8_t* k) : plain(k) {
         std::uint32_t v = 0;
         std::memcpy(&v, k, Bpp);
@@ -592,21 +633,33 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
                         if (!dropped) pixels += solidBytes;
                     }
                 } else {
-#ifdef LUMI_X86
                     // The next row's destination is a pitch away, further than the processor
-                    // fetches ahead by itself: the lines of its first solid run are asked for
-                    // while this row is copied, so that its stores do not wait for them one by
-                    // one. The next row's entry follows this row's lengths.
-                    if (k + 1 < endInside && runs[n] >= 2) {
-                        const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(runs[n + 1]) * Bpp;
-                        const std::uint8_t* const end = p + static_cast<std::size_t>(runs[n + 2]) * Bpp;
-                        for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-                    }
+                    // fetches ahead by itself: the lines of its solid runs are asked for while
+                    // this row is copied, so that its stores do not wait for them one by one.
+                    // The next row's entry follows this row's lengths.
+                    const bool nextHasRuns = k + 1 < endInside && runs[n] >= 2;
+                    [[maybe_unused]] std::ptrdiff_t ahead = 0;
+                    if constexpr (Ops::kFetchesAhead) {
+                        // Where the next row's first solid run starts, from this row's: the
+                        // copies ask for the lines as far from each of their stores (a row
+                        // whose next has no runs asks for its own, already there).
+                        if (nextHasRuns) ahead = dstPitch + (static_cast<std::ptrdiff_t>(runs[n + 1]) - runs[0]) * Bpp;
+                    } else {
+#ifdef LUMI_X86
+                        if (nextHasRuns) {
+                            const std::uint8_t* p = dst + dstPitch + static_cast<std::size_t>(runs[n + 1]) * Bpp;
+                            const std::uint8_t* const end = p + static_cast<std::size_t>(runs[n + 2]) * Bpp;
+                            for (; p < end; p += 64) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+                        }
 #endif
+                    }
                     d += static_cast<std::size_t>(runs[0]) * Bpp;
                     for (std::uint32_t i = 1; i < n; i += 2) {
                         const std::size_t solidBytes = static_cast<std::size_t>(runs[i]) * Bpp;
-                        ops.Copy(d, pixels, solidBytes);
+                        if constexpr (Ops::kFetchesAhead)
+                            ops.Copy(d, pixels, solidBytes, d + ahead);
+                        else
+                            ops.Copy(d, pixels, solidBytes);
                         pixels += solidBytes;
                         // Past a row's last run this reads the next row's count (or the closing
                         // 0): d is not used again then.
