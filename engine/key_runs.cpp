@@ -433,10 +433,10 @@ struct Sse2RunOps {
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
             _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
         }
-        // The lines the loop did not ask for: the first, and at most two at the end. (Asking for
-        // the first before the loop held the copy up.)
-        fetch(0);
-        fetch(i < bytes ? i : bytes - 1);
+        // The lines the loop did not ask for at the end: at most two. (The first line, when the
+        // loop's first block starts on the next one, is left to the stores: asking for it before
+        // the loop held the copy up, and after the loop too was slower.)
+        fetch(i);
         fetch(bytes - 1);
         store(bytes - 64, t0);
         store(bytes - 48, t1);
