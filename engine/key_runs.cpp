@@ -378,10 +378,9 @@ inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t by
 // boundaries, then its last 64 bytes (loaded first) over the blocks' end: no loop but the one
 // over the blocks, so a row's runs of sprite lengths take one mispredicted branch at most.
 //
-// Each copy also asks for the destination's lines of the next row (`ahead`), one per block as
-// it goes: the next row lies a pitch away, further than the processor fetches ahead by itself,
-// and asking for a whole run's lines at once before copying held the copy up while the
-// requests waited for room.
+// The vector copies also ask for the destination's lines of the next row (`ahead`), one per
+// 64 bytes as they go (see RectByRunsT); runs of 1 KiB and more ask for all of them before
+// handing the copy to memcpy.
 template <int Bpp>
 struct Sse2RunOps {
     static constexpr bool kFetchesAhead = true;
@@ -457,16 +456,30 @@ struct Sse2RunOps {
 
 template <int Bpp>
 struct Avx2RunOps {
-    static constexpr bool kFetchesAhead = false;
+    static constexpr bool kFetchesAhead = true;
     LUMI_AVX2 explicit Avx2RunOps(const std::uint8_t* k) : plain(k) {
         if constexpr (Bpp == 2 || Bpp == 4) vector = _mm256_broadcastsi128_si256(plain.vector);
     }
+    LUMI_AVX2 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) const {
+        CopyRun<true>(dst, src, bytes, ahead);
+    }
     LUMI_AVX2 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+        CopyRun<false>(dst, src, bytes, dst);
+    }
+    template <bool Fetch>
+    static LUMI_AVX2 void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) {
+        auto fetch = [&](std::size_t at) {
+            if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+        };
         if (bytes >= kLongCopy) {
+            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
+            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
         if (bytes < 32) {
+            fetch(0);
+            fetch(bytes - 1);
             if (bytes >= 16) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16));
@@ -481,11 +494,14 @@ struct Avx2RunOps {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
         std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(dst) & 31);
         for (; i + 64 <= bytes; i += 64) {
+            fetch(i);
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), a);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), b);
         }
+        fetch(i);
+        fetch(bytes - 1);
         if (i + 32 <= bytes) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
             i += 32;
@@ -520,7 +536,7 @@ struct Avx2RunOps {
 
 template <int Bpp>
 struct Avx512RunOps {
-    static constexpr bool kFetchesAhead = false;
+    static constexpr bool kFetchesAhead = true;
     LUMI_AVX512 explicit Avx512RunOps(const std::uint8_t* k) : plain(k) {
         std::uint32_t v = 0;
         std::memcpy(&v, k, Bpp);
@@ -529,8 +545,20 @@ struct Avx512RunOps {
         if constexpr (Bpp == 4) vector = _mm512_set1_epi32(static_cast<int>(v));
     }
     static LUMI_AVX512 __mmask64 Low(std::size_t bytes) { return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1; }
+    LUMI_AVX512 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) const {
+        CopyRun<true>(dst, src, bytes, ahead);
+    }
     LUMI_AVX512 void Copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) const {
+        CopyRun<false>(dst, src, bytes, dst);
+    }
+    template <bool Fetch>
+    static LUMI_AVX512 void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes, const std::uint8_t* ahead) {
+        auto fetch = [&](std::size_t at) {
+            if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+        };
         if (bytes >= kLongCopy) {
+            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
+            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
@@ -541,6 +569,10 @@ struct Avx512RunOps {
             if (i) _mm512_mask_storeu_epi8(dst, Low(i), _mm512_maskz_loadu_epi8(Low(i), src));
         }
         for (; i + 256 <= bytes; i += 256) {
+            fetch(i);
+            fetch(i + 64);
+            fetch(i + 128);
+            fetch(i + 192);
             const __m512i a = _mm512_loadu_si512(src + i), b = _mm512_loadu_si512(src + i + 64);
             const __m512i c = _mm512_loadu_si512(src + i + 128), d = _mm512_loadu_si512(src + i + 192);
             _mm512_storeu_si512(dst + i, a);
@@ -548,7 +580,12 @@ struct Avx512RunOps {
             _mm512_storeu_si512(dst + i + 128, c);
             _mm512_storeu_si512(dst + i + 192, d);
         }
-        for (; i + 64 <= bytes; i += 64) _mm512_storeu_si512(dst + i, _mm512_loadu_si512(src + i));
+        for (; i + 64 <= bytes; i += 64) {
+            fetch(i);
+            _mm512_storeu_si512(dst + i, _mm512_loadu_si512(src + i));
+        }
+        fetch(i);
+        fetch(bytes - 1);
         if (i < bytes) {
             const __mmask64 m = Low(bytes - i);
             _mm512_mask_storeu_epi8(dst + i, m, _mm512_maskz_loadu_epi8(m, src + i));
@@ -640,9 +677,11 @@ inline void RectByRunsT(const RunsRect& r, const Ops& ops) {
                     const bool nextHasRuns = k + 1 < endInside && runs[n] >= 2;
                     [[maybe_unused]] std::ptrdiff_t ahead = 0;
                     if constexpr (Ops::kFetchesAhead) {
-                        // Where the next row's first solid run starts, from this row's: the
-                        // copies ask for the lines as far from each of their stores (a row
-                        // whose next has no runs asks for its own, already there).
+                        // The vector copies ask for a line as they store each 64 bytes, at
+                        // `ahead` from their own: where the next row's first solid run starts,
+                        // from this row's (a row whose next has no runs asks for its own, already
+                        // there). Asking for a whole run's lines at once before copying held the
+                        // copy up while the requests waited for room.
                         if (nextHasRuns) ahead = dstPitch + (static_cast<std::ptrdiff_t>(runs[n + 1]) - runs[0]) * Bpp;
                     } else {
 #ifdef LUMI_X86
