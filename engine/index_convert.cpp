@@ -87,14 +87,18 @@ inline std::uint64_t FlagsByTable(const IndexTable& t, const std::uint8_t* in) {
     return word;
 }
 
+inline std::uint64_t KeyIndexFlagsSse2(const std::uint8_t* in, __m128i keyIndex) {
+    auto half = [&](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, keyIndex))) |
+               (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, keyIndex))) << 16);
+    };
+    return half(0) | (static_cast<std::uint64_t>(half(32)) << 32);
+}
+
 inline std::uint64_t KeyIndexFlagsSse2(const std::uint8_t* in, std::uint8_t key) {
-    const __m128i keyIndex = _mm_set1_epi8(static_cast<char>(key));
-    std::uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
-        word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, keyIndex)))) << (16 * k);
-    }
-    return word;
+    return KeyIndexFlagsSse2(in, _mm_set1_epi8(static_cast<char>(key)));
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t KeyIndexFlagsAvx2(const std::uint8_t* in, std::uint8_t key) {
@@ -215,11 +219,14 @@ template <bool Avx2>
 inline void RowFlagsT(const IndexTable& t, const std::uint8_t* in, int width, std::uint64_t* flags) {
     int j = 0;
     if (t.keyIndexCount == 1) {
-        for (; j + 64 <= width; j += 64) {
-            if constexpr (Avx2)
-                flags[j >> 6] = KeyIndexFlagsAvx2(in + j, t.firstKeyIndex);
-            else
-                flags[j >> 6] = KeyIndexFlagsSse2(in + j, t.firstKeyIndex);
+        // The key's index read once: the stores to the flags might otherwise be taken to change it.
+        const std::uint8_t key = t.firstKeyIndex;
+        std::uint64_t* word = flags;
+        if constexpr (Avx2) {
+            for (; j + 64 <= width; j += 64) *word++ = KeyIndexFlagsAvx2(in + j, key);
+        } else {
+            const __m128i keyIndex = _mm_set1_epi8(static_cast<char>(key));
+            for (; j + 64 <= width; j += 64) *word++ = KeyIndexFlagsSse2(in + j, keyIndex);
         }
     } else if (t.keyIndexCount == 0) {
         for (; j + 64 <= width; j += 64) flags[j >> 6] = 0;

@@ -46,18 +46,26 @@ std::size_t ScanRow(int width, std::size_t limit, WordAt wordAt, std::uint16_t* 
     std::size_t n = 0;
     int runStart = 0;
     std::uint64_t before = 1;  // the flag of the pixel before: the first run counts as key-coloured
-    for (int base = 0; base < width; base += 64) {
-        const int valid = width - base < 64 ? width - base : 64;
-        const std::uint64_t validMask = valid == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
-        const std::uint64_t word = wordAt(base);
-        // A bit for each pixel whose flag differs from the one before it: where a run starts.
-        for (std::uint64_t starts = (word ^ ((word << 1) | before)) & validMask; starts; starts &= starts - 1) {
+    // The starts of runs in one word (a bit for each pixel whose flag differs from the one before
+    // it), appended; false when the row has more runs than the limit.
+    auto take = [&](int base, std::uint64_t starts) {
+        for (; starts; starts &= starts - 1) {
             const int at = base + __builtin_ctzll(starts);
-            if (n == limit) return 0;
+            if (n == limit) return false;
             out[n++] = static_cast<std::uint16_t>(at - runStart);
             runStart = at;
         }
+        return true;
+    };
+    const int whole = width & ~63;
+    for (int base = 0; base < whole; base += 64) {
+        const std::uint64_t word = wordAt(base);
+        if (!take(base, word ^ ((word << 1) | before))) return 0;
         before = word >> 63;
+    }
+    if (whole < width) {
+        const std::uint64_t word = wordAt(whole);
+        if (!take(whole, (word ^ ((word << 1) | before)) & ((std::uint64_t{1} << (width - whole)) - 1))) return 0;
     }
     out[n++] = static_cast<std::uint16_t>(width - runStart);
     return n;
@@ -159,24 +167,6 @@ void KeyRuns::LayOutStreams() {
     if (!pixels) throw std::bad_alloc();
     pixelBytes = stream;
     compareRowsHeld = true;
-}
-
-void KeyRuns::MakeRow(int row, MakePixels make, const void* context) {
-    std::uint8_t* out = pixels.get() + rows[static_cast<std::size_t>(row)].pixels;
-    const std::uint32_t n = RunCount(row);
-    if (n == 0) {
-        make(context, 0, out, width);
-        return;
-    }
-    const std::uint16_t* len = RunsOf(row);
-    const std::size_t pixelSize = static_cast<std::size_t>(bpp);
-    int at = len[0];
-    for (std::uint32_t i = 1; i < n; i += 2) {
-        make(context, at, out, len[i]);
-        out += len[i] * pixelSize;
-        at += len[i];
-        if (i + 1 < n) at += len[i + 1];
-    }
 }
 
 namespace {
