@@ -262,12 +262,20 @@ inline void Sse2Span4(const IndexTable& t, const std::uint8_t* in, std::uint8_t*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, q));
     };
     int k = 0;
-    // Eight indexes to a load.
-    for (; k + 8 <= n; k += 8) {
+    auto eight = [&](int at) {
         std::uint64_t q;
-        std::memcpy(&q, in + k, 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * 4 + 16), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q >> 32)));
+        std::memcpy(&q, in + at, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at * 4), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at * 4 + 16), FourPixels(t.pixelOf, static_cast<std::uint32_t>(q >> 32)));
+    };
+    // Eight indexes to a load, two loads a step.
+    for (; k + 16 <= n; k += 16) {
+        eight(k);
+        eight(k + 8);
+    }
+    if (k + 8 <= n) {
+        eight(k);
+        k += 8;
     }
     if (k + 4 <= n) {
         put(k);
