@@ -169,6 +169,24 @@ void KeyRuns::LayOutStreams() {
     compareRowsHeld = true;
 }
 
+void KeyRuns::MakeRow(int row, MakePixels make, const void* context) {
+    std::uint8_t* out = pixels.get() + rows[static_cast<std::size_t>(row)].pixels;
+    const std::uint32_t n = RunCount(row);
+    if (n == 0) {
+        make(context, 0, out, width);
+        return;
+    }
+    const std::uint16_t* len = RunsOf(row);
+    const std::size_t pixelSize = static_cast<std::size_t>(bpp);
+    int at = len[0];
+    for (std::uint32_t i = 1; i < n; i += 2) {
+        make(context, at, out, len[i]);
+        out += len[i] * pixelSize;
+        at += len[i];
+        if (i + 1 < n) at += len[i + 1];
+    }
+}
+
 namespace {
 // Below this a block's pixels are moved into a block of their own size; above it the block keeps
 // them where they are and only its tail is given back.

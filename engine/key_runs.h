@@ -68,29 +68,13 @@ struct KeyRuns {
     // For pixels that are made rather than copied, in two passes: AddRow for every row, then
     // LayOutStreams, which works out where each row's pixels lie in `pixels` (its solid runs,
     // or the whole of a row without runs) and allocates it at its exact size (uninitialised);
-    // then MakeRow for every row, which has make(x, out, n) make the n pixels from column x at
-    // out: each solid run of a row with runs, or the whole of a row without. Each pixel kept is
-    // made once, where it is kept, and the key-coloured pixels of rows with runs are never made.
-    // LayOutStreams throws std::bad_alloc.
+    // then MakeRow for every row, which has make(context, x, out, n) make the n pixels from
+    // column x at out: each solid run of a row with runs, or the whole of a row without. Each
+    // pixel kept is made once, where it is kept, and the key-coloured pixels of rows with runs
+    // are never made. LayOutStreams throws std::bad_alloc.
+    using MakePixels = void (*)(const void* context, int x, std::uint8_t* out, int n);
     void LayOutStreams();
-    template <class Make>
-    void MakeRow(int row, Make&& make) {
-        std::uint8_t* out = pixels.get() + rows[static_cast<std::size_t>(row)].pixels;
-        const std::uint32_t n = RunCount(row);
-        if (n == 0) {
-            make(0, out, width);
-            return;
-        }
-        const std::uint16_t* len = RunsOf(row);
-        const std::size_t pixelSize = static_cast<std::size_t>(bpp);
-        int at = len[0];
-        for (std::uint32_t i = 1; i < n; i += 2) {
-            make(at, out, static_cast<int>(len[i]));
-            out += len[i] * pixelSize;
-            at += len[i];
-            if (i + 1 < n) at += len[i + 1];
-        }
-    }
+    void MakeRow(int row, MakePixels make, const void* context);
     // Puts the rows without runs, copied out of the picture's rows, into the stream. Throws
     // std::bad_alloc (and leaves the runs as they were).
     void KeepCompareRows(const std::uint8_t* bits, std::size_t rowBytes);

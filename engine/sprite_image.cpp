@@ -363,12 +363,20 @@ BOOL CSpriteImage::ConvertRunsOnly(int depth, const RGBLAYOUT* layout, bool& noR
         noRuns = true;
         return FALSE;
     }
-    const IndexSpanFn span = IndexSpanFor(bpp);
+    struct Maker {
+        const IndexTable* table;
+        IndexSpanFn span;
+        const std::uint8_t* in;
+    } maker{&table, IndexSpanFor(bpp), nullptr};
+    const KeyRuns::MakePixels make = [](const void* context, int x, std::uint8_t* out, int n) {
+        const auto& m = *static_cast<const Maker*>(context);
+        m.span(*m.table, m.in + x, out, n);
+    };
     // In the opposite order to the first pass, so that the rows it read last are still in the
     // cache; each row's place in the stream is already known.
     for (std::int32_t i = 0; i < h; ++i) {
-        const std::uint8_t* in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
-        runs->MakeRow(i, [&](int x, std::uint8_t* out, int n) { span(table, in + x, out, n); });
+        maker.in = m_pBits + static_cast<std::size_t>(i) * rowBytes8;
+        runs->MakeRow(i, make, &maker);
     }
     AdoptConverted(info, depth, std::move(runs), drawn);
     std::memcpy(m_key, &keyPixel, static_cast<std::size_t>(bpp));
