@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/desktop/x11_connection.h"
+
 namespace lumi {
 
 std::optional<PixelFormat> DrawableFormat(const SDL_PixelFormat& f) {
@@ -150,9 +152,9 @@ bool SdlWindow::WaitForInput(int timeoutMs, std::initializer_list<int> others) {
     Display* display = XDisplay();
     if (!display) return false;
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    // Xlib's flush also reads what the socket holds: events read with a reply, or now, wait in
-    // the client's queue, where a poll of the socket does not see them.
-    XFlush(display);
+    SendUnsent(display);
+    // Events read with a reply wait in the client's queue, where a poll of the socket does not
+    // see them; what has come since, the poll sees.
     if (XEventsQueued(display, QueuedAlready) > 0) return true;
     pollfd fds[4] = {{ConnectionNumber(display), POLLIN, 0}};
     nfds_t count = 1;

@@ -378,12 +378,7 @@ std::vector<XWindowId> X11Connection::TakeGone() {
 
 int X11Connection::Fd() const { return ConnectionNumber(m_display); }
 
-void X11Connection::Flush() {
-    // Xlib's flush reads the socket too, a system call or two, though most turns made no request.
-    if (XNextRequest(m_display) == m_flushedBefore) return;
-    XFlush(m_display);
-    m_flushedBefore = XNextRequest(m_display);
-}
+void X11Connection::Flush() { SendUnsent(m_display); }
 
 bool X11Connection::EventsQueued() { return XEventsQueued(m_display, QueuedAlready) > 0; }
 

@@ -18,6 +18,12 @@ namespace lumi {
 
 using XWindowId = unsigned long;
 
+// Whether Xlib holds requests for `display` that it has not sent to the server yet.
+bool RequestsUnsent(_XDisplay* display);
+// Sends them, if there are any. Xlib's flush also reads the socket, a system call or two that
+// a turn of the loop with nothing to send need not make: what comes wakes its wait anyway.
+void SendUnsent(_XDisplay* display);
+
 class X11Connection {
 public:
     // Null when the display cannot be opened.
@@ -59,7 +65,7 @@ public:
     // Handles what the server sent; returns the watched windows that went since the last call.
     std::vector<XWindowId> TakeGone();
     int Fd() const;
-    // Sends the requests made since the last flush (nothing to do without any).
+    // Sends the requests not sent yet (nothing to do without any).
     void Flush();
     // A wait on Fd() ran out with nothing to read: the next TakeGone handles only what is
     // already queued, without reading the socket (what came since wakes the next wait at once).
@@ -84,7 +90,6 @@ private:
     _XDisplay* m_display;
     unsigned long m_invisibleCursor = 0;
     std::vector<XWindowId> m_watched;
-    unsigned long m_flushedBefore = 0;  // the number the next request had at the last flush
     bool m_quiet = false;
     XWindowId m_noticeWindow = 0;
     std::string m_notice;

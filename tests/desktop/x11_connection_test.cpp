@@ -4,12 +4,17 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "desktop_harness.h"
 #include "platform/desktop/x11_connection.h"
+
+// After the test framework: Xlib defines names (None, Bool) that it uses.
+#include <X11/Xlib.h>
 
 namespace lumi::test {
 namespace {
@@ -88,6 +93,30 @@ TEST(DesktopWatchedWindow, AnEndReadWithAReplyIsSeenAsQueuedThoughTheSocketIsQui
     EXPECT_FALSE(connection->EventsQueued());
     connection.reset();
     unsetenv("DISPLAY");
+}
+
+// A request waits in Xlib until it is sent: made, it is unsent; sent, nothing is left unsent and
+// the server has it (another client sees the window it made).
+TEST(DesktopRequests, OneMadeWaitsUnsentUntilSentAndThenReachesTheServer) {
+    std::string why;
+    std::unique_ptr<Xvfb> x = Xvfb::Start(320, 240, 24, why);
+    if (!x) GTEST_SKIP() << why;
+    Display* d = XOpenDisplay(x->Display().c_str());
+    ASSERT_NE(d, nullptr);
+    XSync(d, False);
+    EXPECT_FALSE(RequestsUnsent(d));
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 50, 40, 0, 0, 0);
+    EXPECT_TRUE(RequestsUnsent(d));
+    SendUnsent(d);
+    EXPECT_FALSE(RequestsUnsent(d));
+    bool seen = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !seen && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        const std::vector<unsigned long> children = x->Children(x->Root());
+        seen = std::find(children.begin(), children.end(), w) != children.end();
+    }
+    EXPECT_TRUE(seen) << "the window never reached the server";
+    XCloseDisplay(d);
 }
 
 }  // namespace
