@@ -354,7 +354,9 @@ struct PlainRunOps {
 
 #ifdef LUMI_X86
 // Runs shorter than this are copied inline; longer ones go to memcpy, which streams large
-// blocks better than a plain vector loop.
+// blocks better than a plain vector loop. Such a copy asks for none of the next row's lines:
+// the processor's own prefetch follows a long sequential copy, and the extra requests (a
+// hundred a row at 1920 x 32 bits) only held the copy up.
 constexpr std::size_t kLongCopy = 1024;
 
 // A copy shorter than one vector: two overlapping moves of the largest size that fits (both
@@ -387,8 +389,7 @@ inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t by
 // over the blocks, so a row's runs of sprite lengths take one mispredicted branch at most.
 //
 // The vector copies also ask for the destination's lines of the next row (`ahead`), one per
-// 64 bytes as they go (see RectByRunsT); runs of 1 KiB and more ask for all of them before
-// handing the copy to memcpy.
+// 64 bytes as they go (see RectByRunsT); runs of 1 KiB and more go to memcpy and ask for none.
 template <int Bpp>
 struct Sse2RunOps {
     static constexpr bool kFetchesAhead = true;
@@ -403,8 +404,6 @@ struct Sse2RunOps {
             if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
         };
         if (bytes >= kLongCopy) {
-            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
-            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
@@ -480,8 +479,6 @@ struct Avx2RunOps {
             if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
         };
         if (bytes >= kLongCopy) {
-            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
-            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
@@ -565,8 +562,6 @@ struct Avx512RunOps {
             if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
         };
         if (bytes >= kLongCopy) {
-            for (std::size_t at = 0; at < bytes; at += 64) fetch(at);
-            fetch(bytes - 1);
             std::memcpy(dst, src, bytes);
             return;
         }
