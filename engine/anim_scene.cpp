@@ -253,7 +253,7 @@ void CAnimScene::Compose(const RECT* area) {
 
 void CAnimScene::ComposeAreas(const std::vector<RECT>& areas) {
     if (!m_pOffscreen || !m_pBackground) return;
-    if (areas.size() < 2 || m_bLeaveRows || !m_rowsLeft.empty()) {
+    if (areas.size() < 2 || ComposesAreaByArea()) {
         for (const RECT& area : areas) Compose(&area);
         return;
     }
@@ -278,7 +278,7 @@ void CAnimScene::ComposeAndPresent(CWnd* owner, const std::vector<RECT>& areas) 
     // Rows left to a picture's background get theirs in a compose and come from it in a present:
     // there each area is presented as soon as it is composed, so that what a present shows
     // does not depend on the areas after it.
-    if (m_bLeaveRows || !m_rowsLeft.empty()) {
+    if (ComposesAreaByArea()) {
         for (const RECT& area : areas) {
             Compose(&area);
             Present(owner, &area, nullptr);
@@ -343,12 +343,7 @@ void CAnimScene::Present(CWnd* owner, const RECT* area, const POINT* origin) {
 
 bool CAnimScene::PresentFromBackground(const RECT& r, POINT shift) {
     if (!m_pBand) {
-        DDSURFACEDESC band{};
-        band.dwSize = kSurfaceDescSize;
-        band.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-        band.dwHeight = static_cast<DWORD>(kBandRows);
-        band.dwWidth = static_cast<DWORD>(m_cxSurface);
-        band.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        DDSURFACEDESC band = OffscreenPlainDesc(m_cxSurface, kBandRows);
         m_pBand = new (std::nothrow) CSurface();
         if (!m_pBand || !m_pDD2 || m_pBand->Create(m_pDD2, &band) != DD_OK) {
             ReleaseBand();

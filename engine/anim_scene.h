@@ -88,6 +88,9 @@ public:
     static void JoinDrawn(std::vector<RECT>& areas, const CFrameImage* frame, std::int32_t x, std::int32_t y,
                           BOOL stencil);
 
+    // Rows left, or to be left, to a picture's background: a present of an area then takes
+    // them from the background, so each area is composed (and presented) on its own.
+    bool ComposesAreaByArea() const { return m_bLeaveRows || !m_rowsLeft.empty(); }
     // Draws the background into the rows from top to bottom that were left to it.
     void GiveRowsTheirBackground(int top, int bottom);
     // Shows rows r of the background at r moved by `shift` on the primary surface, a band at a time.

@@ -206,6 +206,16 @@ void DeleteSurface(CSurface*& s) {
 }
 }  // namespace
 
+DDSURFACEDESC OffscreenPlainDesc(int width, int height) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.dwHeight = static_cast<DWORD>(height);
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    return desc;
+}
+
 BOOL CDDrawDevice::Create(CWnd* owner, int width, int height) {
     Release();
     if (DirectDrawCreate(nullptr, &m_pDD, nullptr) != DD_OK) {
@@ -242,12 +252,7 @@ BOOL CDDrawDevice::Create(CWnd* owner, int width, int height) {
 
     m_cxSurface = width;
     m_cySurface = height;
-    DDSURFACEDESC offscreen{};
-    offscreen.dwSize = kSurfaceDescSize;
-    offscreen.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    offscreen.dwHeight = static_cast<DWORD>(height);
-    offscreen.dwWidth = static_cast<DWORD>(width);
-    offscreen.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    DDSURFACEDESC offscreen = OffscreenPlainDesc(width, height);
     m_pOffscreen = new CSurface();
     if (m_pOffscreen->Create(m_pDD2, &offscreen) != DD_OK) return giveBack(false);
 

@@ -51,6 +51,9 @@ public:
 // Blt attempts of one CSurface::BltFrom before it gives up.
 constexpr int kMaxBltAttempts = 8;
 
+// What asks for an offscreen surface of width x height in the screen's format.
+DDSURFACEDESC OffscreenPlainDesc(int width, int height);
+
 class CDDrawDevice {
 public:
     CDDrawDevice();
